@@ -1,0 +1,110 @@
+// Each destination row is taken from source row `sourceRow`, scaled into the
+// scan line, and averaged with the scaled row below once `fraction` reaches
+// the threshold. Two line buffers keep scaled rows so that no source row is
+// scaled twice for the same use: when the walk moves down onto the row last
+// scaled into the ahead line, the two buffers swap roles instead.
+#include "plane_walk.h"
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "bresenham_steps.h"
+
+namespace {
+
+constexpr int kNoRow = -1;
+
+class PlaneWalker {
+ public:
+  PlaneWalker(uint8_t* dst, const uint8_t* src, int srcWidth, int dstWidth,
+              const BresenhamSteps& rowSteps, const PlaneKernels& kernels)
+      : dst_(dst),
+        src_(src),
+        srcWidth_(srcWidth),
+        dstWidth_(dstWidth),
+        rowSteps_(rowSteps),
+        kernels_(kernels),
+        scanBuffer_(new uint8_t[static_cast<std::size_t>(dstWidth)]),
+        aheadBuffer_(new uint8_t[static_cast<std::size_t>(dstWidth)]),
+        scanLine_(scanBuffer_.get()),
+        aheadLine_(aheadBuffer_.get()) {}
+
+  // Makes the scan line hold row `sourceRow` (averaged or not, if it
+  // already does), by exchange when the ahead line has it.
+  void fillScanLine(int sourceRow) {
+    if (sourceRow == scanRow_) return;
+    if (sourceRow == aheadRow_)
+      std::swap(scanLine_, aheadLine_);
+    else
+      scaleSourceRow(scanLine_, sourceRow);
+    scanRow_ = sourceRow;
+  }
+
+  // Averages the scan line with the scaled row below, unless it already is.
+  void averageWithRowBelow(int sourceRow) {
+    if (aheadRow_ == sourceRow + 1) return;
+    scaleSourceRow(aheadLine_, sourceRow + 1);
+    kernels_.averageRows(scanLine_, aheadLine_, dstWidth_);
+    aheadRow_ = sourceRow + 1;
+  }
+
+  void emitScanLine(int count) {
+    for (int i = 0; i < count; ++i) {
+      std::memcpy(dst_ + static_cast<std::ptrdiff_t>(emitted_) * dstWidth_,
+                  scanLine_, static_cast<std::size_t>(dstWidth_));
+      ++emitted_;
+    }
+  }
+
+ private:
+  void scaleSourceRow(uint8_t* line, int row) {
+    kernels_.scaleRow(line, src_ + static_cast<std::ptrdiff_t>(row) * srcWidth_,
+                      srcWidth_, dstWidth_, rowSteps_);
+  }
+
+  uint8_t* const dst_;
+  const uint8_t* const src_;
+  const int srcWidth_;
+  const int dstWidth_;
+  const BresenhamSteps rowSteps_;
+  const PlaneKernels kernels_;
+  std::unique_ptr<uint8_t[]> scanBuffer_;
+  std::unique_ptr<uint8_t[]> aheadBuffer_;
+  uint8_t* scanLine_;
+  uint8_t* aheadLine_;
+  int scanRow_ = kNoRow;
+  int aheadRow_ = kNoRow;
+  int emitted_ = 0;
+};
+
+}  // namespace
+
+void walkPlane(uint8_t* dst, const uint8_t* src, int srcWidth, int srcHeight,
+               int dstWidth, int dstHeight, float midFactor,
+               const PlaneKernels& kernels) {
+  const BresenhamSteps rows = makeBresenhamSteps(srcHeight, dstHeight, midFactor);
+  PlaneWalker walker(dst, src, srcWidth, dstWidth,
+                     makeBresenhamSteps(srcWidth, dstWidth, midFactor), kernels);
+  const int carryAt = dstHeight - rows.fractionStep;
+  int sourceRow = 0;
+  int fraction = 0;
+  for (int i = 0; i < rows.bodyLength; ++i) {
+    walker.fillScanLine(sourceRow);
+    if (fraction >= rows.threshold) walker.averageWithRowBelow(sourceRow);
+    walker.emitScanLine(1);
+    sourceRow += rows.wholeStep;
+    if (fraction >= carryAt) {
+      fraction -= carryAt;
+      ++sourceRow;
+    } else {
+      fraction += rows.fractionStep;
+    }
+  }
+  if (rows.tailLength > 0) {
+    // Here sourceRow is the last source row; the tail never averages.
+    walker.fillScanLine(sourceRow);
+    walker.emitScanLine(rows.tailLength);
+  }
+}

@@ -1,0 +1,25 @@
+// The scaler's output in closed form, computed by division for each sample
+// independently of the stepping walk: the oracle that the scaler is checked
+// against.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+using Samples = std::vector<uint8_t>;
+
+// Averaging threshold for a destination length under a mid-point factor;
+// factors below 0.5 count as 0.5, products beyond int as "never".
+long long oracleThreshold(int dstLength, float midFactor);
+
+// Source row scaled to dstWidth samples.
+Samples oracleRow(const uint8_t* src, int srcWidth, int dstWidth,
+                  float midFactor);
+
+// One destination row of a plane scaled to dstWidth x dstHeight.
+Samples oraclePlaneRow(const uint8_t* src, int srcWidth, int srcHeight,
+                       int dstWidth, int dstHeight, int row, float midFactor);
+
+// A whole destination plane, rows concatenated.
+Samples oraclePlane(const Samples& src, int srcWidth, int srcHeight,
+                    int dstWidth, int dstHeight, float midFactor);
