@@ -1,0 +1,27 @@
+// Both round trips of one percentage: the loaded image down to the scaled
+// size and back to full size, by OpenCV's nearest-neighbour resize and plane
+// by plane by the Bresenham scaler.
+#pragma once
+
+#include <array>
+
+#include <opencv2/core.hpp>
+
+// The full-size working images, created once before the sweep and
+// rewritten completely at every percentage.
+struct FullSizeImages {
+  std::array<cv::Mat, 3> splitPlanes;     // channel c of the loaded image
+  std::array<cv::Mat, 3> enlargedPlanes;  // scaled plane c back at full size
+  cv::Mat nearestResult;                  // nearest-neighbour round trip
+  cv::Mat bresenhamResult;                // enlarged planes merged
+};
+
+// `loadedImage` must be an 8-bit three-channel image.
+FullSizeImages createFullSizeImages(const cv::Mat& loadedImage);
+
+void runRoundTrips(const cv::Mat& loadedImage, cv::Size scaledSize,
+                   FullSizeImages& images);
+
+// Scales one single-channel plane into another with the Bresenham scaler;
+// both must be packed (row stride equal to width).
+void scalePlane(const cv::Mat& source, cv::Mat& destination);

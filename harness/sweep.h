@@ -1,0 +1,28 @@
+// The scale sweep: every percentage from 1 to 499, both round trips, one
+// report line each, then the display step, which may end the sweep early.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+
+#include <opencv2/core.hpp>
+
+inline constexpr int kFirstPercent = 1;
+inline constexpr int kLastPercent = 499;
+inline constexpr int kEscapeKey = 27;
+
+// Shows the three images of one percentage and waits for a key; returns the
+// key code, or -1 when none came.
+using DisplayStep = std::function<int(const cv::Mat& loadedImage,
+                                      const cv::Mat& nearestResult,
+                                      const cv::Mat& bresenhamResult)>;
+
+struct SweepOutcome {
+  int lastPercent;  // the last percentage compared and shown
+  bool endedByKey;  // ESC ended the sweep before 499
+};
+
+// `report` is open with its header written; every percentage appends its
+// line there before the display step runs.
+SweepOutcome runSweep(const cv::Mat& loadedImage, std::FILE* report,
+                      const DisplayStep& display);
