@@ -1,5 +1,8 @@
 #include "round_trips.h"
 
+#include <algorithm>
+#include <climits>
+
 #include <opencv2/imgproc.hpp>
 
 #include "bresenham_scaler.h"
@@ -15,6 +18,18 @@ bool isPackedPlane(const cv::Mat& plane) {
 
 std::array<cv::Mat, 3> createPlanes(cv::Size size) {
   return {cv::Mat(size, CV_8UC1), cv::Mat(size, CV_8UC1), cv::Mat(size, CV_8UC1)};
+}
+
+// A packed image of `size` and `type` over `buffer`, which grows by half as
+// much again whenever it is too small, so that a sweep reallocates it only
+// a few dozen times.
+cv::Mat imageIn(cv::Mat& buffer, cv::Size size, int type) {
+  const size_t bytes = static_cast<size_t>(size.area()) * CV_ELEM_SIZE(type);
+  if (buffer.total() < bytes) {
+    buffer.release();
+    buffer.create(1, static_cast<int>(std::min<size_t>(bytes + bytes / 2, INT_MAX)), CV_8UC1);
+  }
+  return cv::Mat(size, type, buffer.data);
 }
 
 }  // namespace
@@ -33,16 +48,25 @@ void scalePlane(const cv::Mat& source, cv::Mat& destination) {
 }
 
 void runRoundTrips(const cv::Mat& loadedImage, cv::Size scaledSize,
-                   FullSizeImages& images) {
-  cv::Mat nearestScaled(scaledSize, loadedImage.type());
-  std::array<cv::Mat, 3> scaledPlanes = createPlanes(scaledSize);
+                   FullSizeImages& images, ScaledImageStorage& storage,
+                   StageTimer& timer) {
+  cv::Mat nearestScaled = imageIn(storage.buffers[3], scaledSize, loadedImage.type());
+  std::array<cv::Mat, 3> scaledPlanes;
+  for (int c = 0; c < 3; ++c) scaledPlanes[c] = imageIn(storage.buffers[c], scaledSize, CV_8UC1);
+  timer.lap(Stage::Allocation);
 
   cv::resize(loadedImage, nearestScaled, scaledSize, 0, 0, cv::INTER_NEAREST);
+  timer.lap(Stage::NearestRoundTrip);
   cv::split(loadedImage, images.splitPlanes.data());
+  timer.lap(Stage::SplitAndMerge);
   for (int c = 0; c < 3; ++c) scalePlane(images.splitPlanes[c], scaledPlanes[c]);
+  timer.lap(Stage::BresenhamRoundTrip);
   cv::resize(nearestScaled, images.nearestResult, loadedImage.size(), 0, 0,
              cv::INTER_NEAREST);
+  timer.lap(Stage::NearestRoundTrip);
   for (int c = 0; c < 3; ++c) scalePlane(scaledPlanes[c], images.enlargedPlanes[c]);
+  timer.lap(Stage::BresenhamRoundTrip);
   cv::merge(images.enlargedPlanes.data(), images.enlargedPlanes.size(),
             images.bresenhamResult);
+  timer.lap(Stage::SplitAndMerge);
 }

@@ -7,6 +7,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "stage_timer.h"
+
 // The full-size working images, created once before the sweep and
 // rewritten completely at every percentage.
 struct FullSizeImages {
@@ -19,8 +21,17 @@ struct FullSizeImages {
 // `loadedImage` must be an 8-bit three-channel image.
 FullSizeImages createFullSizeImages(const cv::Mat& loadedImage);
 
+// Backing storage of the four scaled images (three planes and the
+// nearest-neighbour colour image). It grows with the scale and is kept from
+// one percentage to the next: fresh pages for every percentage cost more
+// than the scaling itself.
+struct ScaledImageStorage {
+  std::array<cv::Mat, 4> buffers;  // single-row byte buffers
+};
+
 void runRoundTrips(const cv::Mat& loadedImage, cv::Size scaledSize,
-                   FullSizeImages& images);
+                   FullSizeImages& images, ScaledImageStorage& storage,
+                   StageTimer& timer);
 
 // Scales one single-channel plane into another with the Bresenham scaler;
 // both must be packed (row stride equal to width).

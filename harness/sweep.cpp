@@ -21,18 +21,25 @@ bool isEscape(int key) { return (key & 0xFF) == kEscapeKey; }
 }  // namespace
 
 SweepOutcome runSweep(const cv::Mat& loadedImage, std::FILE* report,
-                      const DisplayStep& display) {
+                      const DisplayStep& display, StageTotals* stageTotals) {
+  StageTimer timer(stageTotals);
   FullSizeImages images = createFullSizeImages(loadedImage);
+  ScaledImageStorage scaledStorage;
+  timer.lap(Stage::Allocation);
   for (int percent = kFirstPercent; percent <= kLastPercent; ++percent) {
     const ScaledSize scaled = scaledSizeFor(loadedImage.cols, loadedImage.rows, percent);
-    runRoundTrips(loadedImage, cv::Size(scaled.width, scaled.height), images);
+    runRoundTrips(loadedImage, cv::Size(scaled.width, scaled.height), images, scaledStorage,
+                  timer);
 
     const int64_t bresenhamTotal = totalAgainst(loadedImage, images.bresenhamResult);
     const int64_t nearestTotal = totalAgainst(loadedImage, images.nearestResult);
+    timer.lap(Stage::Measure);
     writeReportLine(report, percent, bresenhamTotal, nearestTotal);
+    timer.lap(Stage::Report);
 
-    if (isEscape(display(loadedImage, images.nearestResult, images.bresenhamResult)))
-      return {percent, true};
+    const int key = display(loadedImage, images.nearestResult, images.bresenhamResult);
+    timer.lap(Stage::Display);
+    if (isEscape(key)) return {percent, true};
   }
   return {kLastPercent, false};
 }

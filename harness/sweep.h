@@ -7,6 +7,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "stage_timer.h"
+
 inline constexpr int kFirstPercent = 1;
 inline constexpr int kLastPercent = 499;
 inline constexpr int kEscapeKey = 27;
@@ -23,6 +25,7 @@ struct SweepOutcome {
 };
 
 // `report` is open with its header written; every percentage appends its
-// line there before the display step runs.
+// line there before the display step runs. With `stageTotals`, the time of
+// each stage is added there.
 SweepOutcome runSweep(const cv::Mat& loadedImage, std::FILE* report,
-                      const DisplayStep& display);
+                      const DisplayStep& display, StageTotals* stageTotals = nullptr);
