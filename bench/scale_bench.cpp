@@ -81,12 +81,13 @@ void MemcpyDestination(benchmark::State& state) {
   });
 }
 
-// The sweep's size classes, both ways, from 640 x 480 and 1920 x 1080. The
-// widths are rounded to multiples of 4 as the sweep rounds them.
+// The sweep's size classes (499 % is its largest), both ways, from 640 x 480
+// and 1920 x 1080. The widths are rounded to multiples of 4 as the sweep
+// rounds them.
 void sizeClasses(benchmark::internal::Benchmark* bench) {
   bench->ArgNames({"srcW", "srcH", "dstW", "dstH"});
   for (const auto& full : {std::pair{640, 480}, std::pair{1920, 1080}}) {
-    for (int percent : {50, 33, 99, 200, 250, 500}) {
+    for (int percent : {50, 33, 99, 200, 250, 499, 500}) {
       const int w = full.first * percent / 100;
       const int width = 4 * ((w + 1) / 4), height = full.second * percent / 100;
       bench->Args({full.first, full.second, width, height});

@@ -61,7 +61,7 @@ TEST_P(PlaneTable, PublicReferenceAndOracleAgreeWithTable) {
   Samples viaReference(size);
   walkPlane(viaReference.data(), source.samples.data(), source.width, source.height,
             c.dstWidth, c.dstHeight, 0.5f,
-            PlaneKernels{scaleRowReference, averageRowsReference});
+            kReferenceKernels);
   EXPECT_EQ(viaReference, expected.samples);
 
   EXPECT_EQ(oraclePlane(source.samples, source.width, source.height, c.dstWidth,

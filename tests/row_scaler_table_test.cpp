@@ -67,8 +67,8 @@ TEST_P(RowTable, PublicReferenceAndOracleAgreeWithTable) {
   EXPECT_EQ(viaPublic, expected);
 
   Samples viaReference(c.dstWidth);
-  scaleRowReference(viaReference.data(), source.data(), srcWidth, c.dstWidth,
-                    makeBresenhamSteps(srcWidth, c.dstWidth, c.midFactor));
+  scaleRowReference(viaReference.data(), source.data(),
+                    makeRowPlan(srcWidth, c.dstWidth, c.midFactor));
   EXPECT_EQ(viaReference, expected);
 
   EXPECT_EQ(oracleRow(source.data(), srcWidth, c.dstWidth, c.midFactor), expected);

@@ -53,10 +53,15 @@ TEST(ScalerDomain, FactorsBelowHalfActAsHalf) {
 
 // Counts row-scaler calls per source row through the walk.
 std::map<const uint8_t*, int> rowCalls;
-void countingScaleRow(uint8_t* dst, const uint8_t* src, int srcWidth, int dstWidth,
-                      const BresenhamSteps& steps) {
+void countingScaleRow(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
   ++rowCalls[src];
-  scaleRowReference(dst, src, srcWidth, dstWidth, steps);
+  scaleRowReference(dst, src, plan);
+}
+void countingScaleRowPair(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+                          const uint8_t* srcBelow, const RowPlan& plan) {
+  ++rowCalls[src];
+  ++rowCalls[srcBelow];
+  scaleRowPairReference(scan, ahead, src, srcBelow, plan);
 }
 
 int countRowCalls(int srcHeight, int dstHeight) {
@@ -64,7 +69,7 @@ int countRowCalls(int srcHeight, int dstHeight) {
   const Samples src(static_cast<size_t>(3) * srcHeight, 1);
   Samples dst(static_cast<size_t>(5) * dstHeight);
   walkPlane(dst.data(), src.data(), 3, srcHeight, 5, dstHeight, 0.5f,
-            PlaneKernels{countingScaleRow, averageRowsReference});
+            PlaneKernels{countingScaleRow, countingScaleRowPair, averageRowsReference});
   int total = 0;
   for (const auto& [row, calls] : rowCalls) {
     EXPECT_LE(calls, 2) << "a source row scaled more than once per line buffer";

@@ -61,6 +61,19 @@ TEST(ScalerOracle, RowsMatchTheClosedFormForManyWidthsAndFactors) {
   for (int i = 0; i < 4000; ++i) check(width(rng), width(rng), i % 2 ? 0.5f : factor(rng));
 }
 
+// Every pair of widths up to 160 passes through each route of the fast
+// kernel and across the ratios where it switches routes, with rows long
+// enough for whole vector groups and their ends.
+TEST(ScalerOracle, RowsMatchTheClosedFormForEveryPairOfWidthsUpTo160) {
+  std::mt19937 rng(17);
+  for (int srcWidth = 1; srcWidth <= 160; ++srcWidth) {
+    const Samples src = randomSamples(rng, srcWidth);
+    for (int dstWidth = 1; dstWidth <= 160; ++dstWidth)
+      ASSERT_EQ(scaleRow(src, dstWidth, 0.5f), oracleRow(src.data(), srcWidth, dstWidth, 0.5f))
+          << srcWidth << " -> " << dstWidth;
+  }
+}
+
 TEST(ScalerOracle, PlanesMatchTheClosedFormWithFastAndReferenceKernels) {
   std::mt19937 rng(11);
   for (const PlaneSize& s : planeSizes(9, 1500, 180)) {
@@ -72,7 +85,7 @@ TEST(ScalerOracle, PlanesMatchTheClosedFormWithFastAndReferenceKernels) {
     bresenhamScalePlane(fast.data(), src.data(), s.srcWidth, s.srcHeight, s.dstWidth,
                         s.dstHeight, 0.5f);
     walkPlane(reference.data(), src.data(), s.srcWidth, s.srcHeight, s.dstWidth,
-              s.dstHeight, 0.5f, PlaneKernels{scaleRowReference, averageRowsReference});
+              s.dstHeight, 0.5f, kReferenceKernels);
     ASSERT_EQ(fast, expected) << s.srcWidth << "x" << s.srcHeight << " -> "
                               << s.dstWidth << "x" << s.dstHeight;
     ASSERT_EQ(reference, expected) << s.srcWidth << "x" << s.srcHeight << " -> "

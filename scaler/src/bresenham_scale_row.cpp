@@ -1,10 +1,8 @@
 #include "bresenham_scaler.h"
-#include "bresenham_steps.h"
 #include "row_kernels.h"
 
 void bresenhamScaleRow(uint8_t* dst, const uint8_t* src, int srcWidth,
                        int dstWidth, float midFactor) {
   if (srcWidth < 1 || dstWidth < 1) return;
-  const BresenhamSteps steps = makeBresenhamSteps(srcWidth, dstWidth, midFactor);
-  scaleRowFast(dst, src, srcWidth, dstWidth, steps);
+  scaleRowFast(dst, src, makeRowPlan(srcWidth, dstWidth, midFactor));
 }

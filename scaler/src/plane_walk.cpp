@@ -18,16 +18,16 @@ constexpr int kNoRow = -1;
 
 class PlaneWalker {
  public:
-  PlaneWalker(uint8_t* dst, const uint8_t* src, int srcWidth, int dstWidth,
-              const BresenhamSteps& rowSteps, const PlaneKernels& kernels)
+  PlaneWalker(uint8_t* dst, const uint8_t* src, const RowPlan& rowPlan,
+              const PlaneKernels& kernels)
       : dst_(dst),
         src_(src),
-        srcWidth_(srcWidth),
-        dstWidth_(dstWidth),
-        rowSteps_(rowSteps),
+        srcWidth_(rowPlan.srcWidth),
+        dstWidth_(rowPlan.dstWidth),
+        rowPlan_(rowPlan),
         kernels_(kernels),
-        scanBuffer_(new uint8_t[static_cast<std::size_t>(dstWidth)]),
-        aheadBuffer_(new uint8_t[static_cast<std::size_t>(dstWidth)]),
+        scanBuffer_(new uint8_t[static_cast<std::size_t>(dstWidth_)]),
+        aheadBuffer_(new uint8_t[static_cast<std::size_t>(dstWidth_)]),
         scanLine_(scanBuffer_.get()),
         aheadLine_(aheadBuffer_.get()) {}
 
@@ -40,6 +40,20 @@ class PlaneWalker {
     else
       scaleSourceRow(scanLine_, sourceRow);
     scanRow_ = sourceRow;
+  }
+
+  // Whether both row `sourceRow` and the row below must be scaled afresh.
+  bool needsBothRows(int sourceRow) const {
+    return sourceRow != scanRow_ && sourceRow != aheadRow_;
+  }
+
+  // Fills the scan line with row `sourceRow` averaged with the row below,
+  // scaling both in one pass; the ahead line keeps the row below.
+  void fillAveragedScanLine(int sourceRow) {
+    kernels_.scaleRowPair(scanLine_, aheadLine_, sourceRowAt(sourceRow),
+                          sourceRowAt(sourceRow + 1), rowPlan_);
+    scanRow_ = sourceRow;
+    aheadRow_ = sourceRow + 1;
   }
 
   // Averages the scan line with the scaled row below, unless it already is.
@@ -59,16 +73,19 @@ class PlaneWalker {
   }
 
  private:
+  const uint8_t* sourceRowAt(int row) const {
+    return src_ + static_cast<std::ptrdiff_t>(row) * srcWidth_;
+  }
+
   void scaleSourceRow(uint8_t* line, int row) {
-    kernels_.scaleRow(line, src_ + static_cast<std::ptrdiff_t>(row) * srcWidth_,
-                      srcWidth_, dstWidth_, rowSteps_);
+    kernels_.scaleRow(line, sourceRowAt(row), rowPlan_);
   }
 
   uint8_t* const dst_;
   const uint8_t* const src_;
   const int srcWidth_;
   const int dstWidth_;
-  const BresenhamSteps rowSteps_;
+  const RowPlan rowPlan_;
   const PlaneKernels kernels_;
   std::unique_ptr<uint8_t[]> scanBuffer_;
   std::unique_ptr<uint8_t[]> aheadBuffer_;
@@ -85,14 +102,19 @@ void walkPlane(uint8_t* dst, const uint8_t* src, int srcWidth, int srcHeight,
                int dstWidth, int dstHeight, float midFactor,
                const PlaneKernels& kernels) {
   const BresenhamSteps rows = makeBresenhamSteps(srcHeight, dstHeight, midFactor);
-  PlaneWalker walker(dst, src, srcWidth, dstWidth,
-                     makeBresenhamSteps(srcWidth, dstWidth, midFactor), kernels);
+  PlaneWalker walker(dst, src, makeRowPlan(srcWidth, dstWidth, midFactor), kernels);
   const int carryAt = dstHeight - rows.fractionStep;
   int sourceRow = 0;
   int fraction = 0;
   for (int i = 0; i < rows.bodyLength; ++i) {
-    walker.fillScanLine(sourceRow);
-    if (fraction >= rows.threshold) walker.averageWithRowBelow(sourceRow);
+    if (fraction < rows.threshold) {
+      walker.fillScanLine(sourceRow);
+    } else if (walker.needsBothRows(sourceRow)) {
+      walker.fillAveragedScanLine(sourceRow);
+    } else {
+      walker.fillScanLine(sourceRow);
+      walker.averageWithRowBelow(sourceRow);
+    }
     walker.emitScanLine(1);
     sourceRow += rows.wholeStep;
     if (fraction >= carryAt) {

@@ -9,8 +9,13 @@
 
 struct PlaneKernels {
   ScaleRowKernel scaleRow;
+  ScaleRowPairKernel scaleRowPair;  // used when a row and the row below both need scaling
   AverageRowsKernel averageRows;
 };
+
+inline constexpr PlaneKernels kReferenceKernels{scaleRowReference, scaleRowPairReference,
+                                                averageRowsReference};
+inline constexpr PlaneKernels kFastKernels{scaleRowFast, scaleRowPairFast, averageRowsFast};
 
 // All sizes at least 1; see bresenhamScalePlane.
 void walkPlane(uint8_t* dst, const uint8_t* src, int srcWidth, int srcHeight,

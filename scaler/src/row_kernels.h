@@ -1,24 +1,80 @@
 // Row kernels called by the plane walker. Each scaling kernel writes exactly
-// dstWidth samples from `steps` (made by makeBresenhamSteps for srcWidth ->
-// dstWidth) and reads only the srcWidth samples of its source row.
+// plan.dstWidth samples and reads only the plan.srcWidth samples of its
+// source row.
 //
 // The reference kernel is the plain walk and is kept as the definition of
 // the output; the fast kernel must match it bit for bit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "bresenham_steps.h"
 
-using ScaleRowKernel = void (*)(uint8_t* dst, const uint8_t* src, int srcWidth,
-                                int dstWidth, const BresenhamSteps& steps);
+// A cursor over the source row: the source sample under it and the
+// fraction of a sample beyond, in units of 1/dstWidth.
+struct RowCursor {
+  std::ptrdiff_t position;
+  int fraction;
+};
+
+// How the fast kernel produces a row; chosen once from the widths.
+enum class RowRoute {
+  Copy,          // equal widths
+  PickEveryNth,  // shrink by a whole factor, never averaging
+  Shuffles,      // SSSE3: groups of samples from one 16-byte window
+  Walkers,       // anything else: interleaved cursors
+};
+
+inline constexpr int kRowLanes = 4;
+
+// Everything about scaling rows of srcWidth to dstWidth that does not depend
+// on the samples, worked out once per plane rather than once per row.
+struct RowPlan {
+  int srcWidth;
+  int dstWidth;
+  BresenhamSteps steps;
+  RowRoute route;
+  // Walkers: lane k starts before destination sample k and steps kRowLanes
+  // samples at a time.
+  RowCursor laneStarts[kRowLanes];
+  std::ptrdiff_t laneWhole;
+  int laneFraction;
+  // Shuffles: groups of shuffleGroup samples (16 or 8) from windows of
+  // shuffleWindow bytes (16 or 32); the cursors before samples 0 to 15, and
+  // the step of a whole group.
+  int shuffleGroup;
+  int shuffleWindow;
+  int32_t shufflePositions[16];
+  int32_t shuffleFractions[16];
+  int groupWhole;
+  int groupFraction;
+};
+
+// Both widths at least 1.
+RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor);
+
+using ScaleRowKernel = void (*)(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
+// Scales `src` and the row below it, `srcBelow`: `ahead` receives the
+// scaled row below, `scan` the average of the two scaled rows.
+using ScaleRowPairKernel = void (*)(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+                                    const uint8_t* srcBelow, const RowPlan& plan);
 using AverageRowsKernel = void (*)(uint8_t* accumulated, const uint8_t* below,
                                    int width);
 
-void scaleRowReference(uint8_t* dst, const uint8_t* src, int srcWidth,
-                       int dstWidth, const BresenhamSteps& steps);
-void scaleRowFast(uint8_t* dst, const uint8_t* src, int srcWidth, int dstWidth,
-                  const BresenhamSteps& steps);
+void scaleRowReference(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
+void scaleRowFast(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
+void scaleRowPairReference(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+                           const uint8_t* srcBelow, const RowPlan& plan);
+void scaleRowPairFast(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+                      const uint8_t* srcBelow, const RowPlan& plan);
+
+// The Shuffles route: writes the first *done body samples (a multiple of
+// plan.shuffleGroup) and returns the cursor before sample *done.
+RowCursor scaleRowShuffles(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
+RowCursor scaleRowPairShuffles(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+                               const uint8_t* srcBelow, const RowPlan& plan, int* done);
+bool cpuHasSsse3();
 
 // accumulated[x] = averagePixels(accumulated[x], below[x]) for every x.
 void averageRowsReference(uint8_t* accumulated, const uint8_t* below,

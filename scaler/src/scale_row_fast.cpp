@@ -1,107 +1,136 @@
-// Fast row kernel: the same output as scaleRowReference, by cheaper routes.
+// Fast row kernel: the same output as scaleRowReference, by cheaper routes
+// chosen once per plane (see RowPlan):
 //
-// - Equal widths are a copy; a shrink by a whole factor that never averages
-//   is a strided pick.
-// - Otherwise several independent walkers, each covering every kLanes-th
+// - Copy: equal widths.
+// - PickEveryNth: a shrink by a whole factor that never averages.
+// - Shuffles: SSSE3 byte shuffles (scale_row_ssse3.cpp) where a group of
+//   samples fits in a 16-byte window, the rest of the row by one cursor.
+// - Walkers: several independent cursors, each covering every kRowLanes-th
 //   destination sample, break the carry chain of a single fraction so that
 //   the CPU can overlap their steps. Averaging is branch-free:
 //   averagePixels(a, a) == a, so the second sample is read at position
 //   + (fraction >= threshold), which is inside the row whenever it is 1.
-#include <cstddef>
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "bresenham_scaler.h"
 #include "row_kernels.h"
 
 namespace {
 
-constexpr int kLanes = 4;
-
-struct Walker {
-  std::ptrdiff_t position;  // index of the source sample under the cursor
-  int fraction;
-};
-
-// The walker that stands before destination sample `index`: the quotient
-// and remainder of index * srcWidth / dstWidth, computed once per call.
-Walker walkerAt(int index, int srcWidth, int dstWidth) {
-  const long long scaled = static_cast<long long>(index) * srcWidth;
-  return {static_cast<std::ptrdiff_t>(scaled / dstWidth),
-          static_cast<int>(scaled % dstWidth)};
+inline uint8_t sampleAt(const uint8_t* src, const RowCursor& cursor, int threshold) {
+  const std::ptrdiff_t next = cursor.position + (cursor.fraction >= threshold);
+  return static_cast<uint8_t>((src[cursor.position] + src[next]) >> 1);
 }
 
-inline uint8_t blendedSample(const uint8_t* src, const Walker& walker,
-                             int threshold) {
-  const std::ptrdiff_t next = walker.position + (walker.fraction >= threshold);
-  return static_cast<uint8_t>((src[walker.position] + src[next]) >> 1);
-}
-
-// Advances by a step of `whole` samples plus `fraction`/dstWidth; carryAt is
-// dstWidth - fraction, so the sum never overflows.
-inline void advance(Walker& walker, std::ptrdiff_t whole, int fraction,
-                    int carryAt) {
-  walker.position += whole;
-  if (walker.fraction >= carryAt) {
-    walker.fraction -= carryAt;
-    ++walker.position;
+// Moves by `whole` samples and fraction/dstWidth; carryAt is dstWidth -
+// fraction, so the sum never overflows.
+inline void advance(RowCursor& cursor, std::ptrdiff_t whole, int fraction, int carryAt) {
+  cursor.position += whole;
+  if (cursor.fraction >= carryAt) {
+    cursor.fraction -= carryAt;
+    ++cursor.position;
   } else {
-    walker.fraction += fraction;
+    cursor.fraction += fraction;
   }
 }
 
-void pickEveryNth(uint8_t* dst, const uint8_t* src, int count,
-                  std::ptrdiff_t stride) {
-  for (int i = 0; i < count; ++i) dst[i] = src[i * stride];
+// Halving keeps the even bytes: 16 samples from 32 by masking and packing.
+int pickEverySecond(uint8_t* dst, const uint8_t* src, int count) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i evenBytes = _mm_set1_epi16(0x00FF);
+  for (; i + 16 <= count; i += 16) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_packus_epi16(_mm_and_si128(first, evenBytes),
+                                      _mm_and_si128(second, evenBytes)));
+  }
+#endif
+  return i;
 }
 
-// Destination samples [begin, end) by one walker.
-void walkSingle(uint8_t* dst, const uint8_t* src, int begin, int end,
-                int srcWidth, int dstWidth, const BresenhamSteps& steps) {
-  Walker walker = walkerAt(begin, srcWidth, dstWidth);
-  const int carryAt = dstWidth - steps.fractionStep;
-  for (int i = begin; i < end; ++i) {
-    dst[i] = blendedSample(src, walker, steps.threshold);
-    advance(walker, steps.wholeStep, steps.fractionStep, carryAt);
+void pickEveryNth(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
+  const std::ptrdiff_t stride = plan.steps.wholeStep;
+  const int count = plan.steps.bodyLength;
+  int i = stride == 2 ? pickEverySecond(dst, src, count) : 0;
+  for (; i < count; ++i) dst[i] = src[i * stride];
+}
+
+// Body samples [begin, end) by one cursor that stands before `begin`.
+void walkSingle(uint8_t* dst, const uint8_t* src, int begin, RowCursor cursor,
+                const RowPlan& plan) {
+  const BresenhamSteps& steps = plan.steps;
+  const int carryAt = plan.dstWidth - steps.fractionStep;
+  for (int i = begin; i < steps.bodyLength; ++i) {
+    dst[i] = sampleAt(src, cursor, steps.threshold);
+    advance(cursor, steps.wholeStep, steps.fractionStep, carryAt);
   }
 }
 
-// Destination samples [0, end) by kLanes interleaved walkers; returns how
-// many it wrote (a multiple of kLanes).
-int walkInterleaved(uint8_t* dst, const uint8_t* src, int end, int srcWidth,
-                    int dstWidth, const BresenhamSteps& steps) {
-  const int covered = end - end % kLanes;
-  if (covered == 0) return 0;
-  const long long laneStride = static_cast<long long>(kLanes) * srcWidth;
-  const std::ptrdiff_t laneWhole =
-      static_cast<std::ptrdiff_t>(laneStride / dstWidth);
-  const int laneFraction = static_cast<int>(laneStride % dstWidth);
-  const int carryAt = dstWidth - laneFraction;
-  Walker lanes[kLanes];
-  for (int lane = 0; lane < kLanes; ++lane)
-    lanes[lane] = walkerAt(lane, srcWidth, dstWidth);
-  for (int i = 0; i < covered; i += kLanes) {
-    for (int lane = 0; lane < kLanes; ++lane) {
-      dst[i + lane] = blendedSample(src, lanes[lane], steps.threshold);
-      advance(lanes[lane], laneWhole, laneFraction, carryAt);
+void walkInterleaved(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
+  const BresenhamSteps& steps = plan.steps;
+  const int covered = steps.bodyLength - steps.bodyLength % kRowLanes;
+  const int laneCarryAt = plan.dstWidth - plan.laneFraction;
+  RowCursor lanes[kRowLanes];
+  std::copy(plan.laneStarts, plan.laneStarts + kRowLanes, lanes);
+  for (int i = 0; i < covered; i += kRowLanes) {
+    for (int lane = 0; lane < kRowLanes; ++lane) {
+      dst[i + lane] = sampleAt(src, lanes[lane], steps.threshold);
+      advance(lanes[lane], plan.laneWhole, plan.laneFraction, laneCarryAt);
     }
   }
-  return covered;
+  // Lane 0 now stands before sample `covered`.
+  walkSingle(dst, src, covered, lanes[0], plan);
 }
 
 }  // namespace
 
 void scaleRowFast(uint8_t* __restrict dst, const uint8_t* __restrict src,
-                  int srcWidth, int dstWidth, const BresenhamSteps& steps) {
-  if (srcWidth == dstWidth) {
-    std::memcpy(dst, src, static_cast<std::size_t>(dstWidth));
+                  const RowPlan& plan) {
+  switch (plan.route) {
+    case RowRoute::Copy:
+      std::memcpy(dst, src, static_cast<std::size_t>(plan.dstWidth));
+      return;
+    case RowRoute::PickEveryNth:
+      pickEveryNth(dst, src, plan);
+      break;
+    case RowRoute::Shuffles: {
+      int done = 0;
+      const RowCursor cursor = scaleRowShuffles(dst, src, plan, &done);
+      walkSingle(dst, src, done, cursor, plan);
+      break;
+    }
+    case RowRoute::Walkers:
+      walkInterleaved(dst, src, plan);
+      break;
+  }
+  std::memset(dst + plan.steps.bodyLength, src[plan.srcWidth - 1],
+              static_cast<std::size_t>(plan.steps.tailLength));
+}
+
+void scaleRowPairFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
+                      const uint8_t* src, const uint8_t* srcBelow, const RowPlan& plan) {
+  if (plan.route != RowRoute::Shuffles) {
+    scaleRowFast(scan, src, plan);
+    scaleRowFast(ahead, srcBelow, plan);
+    averageRowsFast(scan, ahead, plan.dstWidth);
     return;
   }
-  if (steps.fractionStep == 0 && steps.threshold > 0) {
-    pickEveryNth(dst, src, steps.bodyLength, steps.wholeStep);
-  } else {
-    const int done = walkInterleaved(dst, src, steps.bodyLength, srcWidth,
-                                     dstWidth, steps);
-    walkSingle(dst, src, done, steps.bodyLength, srcWidth, dstWidth, steps);
+  // Both rows share the cursors of each group; the rest of each row is
+  // walked, and averaged, separately.
+  int done = 0;
+  const RowCursor cursor = scaleRowPairShuffles(scan, ahead, src, srcBelow, plan, &done);
+  for (const auto& [line, row] : {std::pair{scan, src}, std::pair{ahead, srcBelow}}) {
+    walkSingle(line, row, done, cursor, plan);
+    std::memset(line + plan.steps.bodyLength, row[plan.srcWidth - 1],
+                static_cast<std::size_t>(plan.steps.tailLength));
   }
-  std::memset(dst + steps.bodyLength, src[srcWidth - 1],
-              static_cast<std::size_t>(steps.tailLength));
+  averageRowsFast(scan + done, ahead + done, plan.dstWidth - done);
 }

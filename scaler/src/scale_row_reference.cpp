@@ -1,8 +1,8 @@
 #include "bresenham_scaler.h"
 #include "row_kernels.h"
 
-void scaleRowReference(uint8_t* dst, const uint8_t* src, int /*srcWidth*/,
-                       int dstWidth, const BresenhamSteps& steps) {
+void scaleRowReference(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
+  const BresenhamSteps& steps = plan.steps;
   const uint8_t* cursor = src;
   int fraction = 0;
   for (int i = 0; i < steps.bodyLength; ++i) {
@@ -12,12 +12,19 @@ void scaleRowReference(uint8_t* dst, const uint8_t* src, int /*srcWidth*/,
     cursor += steps.wholeStep;
     // Same as "add fractionStep, carry when it reaches dstWidth", written so
     // that the sum cannot overflow for widths near the int limit.
-    if (fraction >= dstWidth - steps.fractionStep) {
-      fraction -= dstWidth - steps.fractionStep;
+    if (fraction >= plan.dstWidth - steps.fractionStep) {
+      fraction -= plan.dstWidth - steps.fractionStep;
       ++cursor;
     } else {
       fraction += steps.fractionStep;
     }
   }
   for (int i = 0; i < steps.tailLength; ++i) *dst++ = *cursor;
+}
+
+void scaleRowPairReference(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+                           const uint8_t* srcBelow, const RowPlan& plan) {
+  scaleRowReference(scan, src, plan);
+  scaleRowReference(ahead, srcBelow, plan);
+  averageRowsReference(scan, ahead, plan.dstWidth);
 }
