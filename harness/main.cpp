@@ -6,10 +6,11 @@
 #include <exception>
 #include <string>
 
+#include <opencv2/core/utils/logger.hpp>
 #include <opencv2/highgui.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include "comparison_report.h"
+#include "input_image.h"
 #include "sweep.h"
 
 namespace {
@@ -22,16 +23,6 @@ constexpr int kKeyWaitMs = 10;
 constexpr int kLoadFailedStatus = -1;
 constexpr int kFailureStatus = 1;
 
-// An empty image when the file cannot be decoded, whatever the cause;
-// OpenCV throws for some files (e.g. a header claiming too many pixels).
-cv::Mat loadInputImage() {
-  try {
-    return cv::imread(kInputFile, cv::IMREAD_COLOR);
-  } catch (const cv::Exception&) {
-    return cv::Mat();
-  }
-}
-
 int showAndWaitForKey(const cv::Mat& loadedImage, const cv::Mat& nearestResult,
                       const cv::Mat& bresenhamResult) {
   cv::imshow(kOriginalWindow, loadedImage);
@@ -43,10 +34,13 @@ int showAndWaitForKey(const cv::Mat& loadedImage, const cv::Mat& nearestResult,
 }  // namespace
 
 int main() {
+  // The program's only console output is its own; OpenCV would warn on
+  // stderr about a missing input, for one.
+  cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
   for (const char* title : {kOriginalWindow, kNearestWindow, kBresenhamWindow})
     cv::namedWindow(title, cv::WINDOW_AUTOSIZE);
 
-  const cv::Mat loadedImage = loadInputImage();
+  const cv::Mat loadedImage = loadInputImage(kInputFile);
   if (loadedImage.empty()) {
     std::printf("Could not load image\n");
     return kLoadFailedStatus;

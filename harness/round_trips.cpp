@@ -20,14 +20,19 @@ std::array<cv::Mat, 3> createPlanes(cv::Size size) {
   return {cv::Mat(size, CV_8UC1), cv::Mat(size, CV_8UC1), cv::Mat(size, CV_8UC1)};
 }
 
-// A packed image of `size` and `type` over `buffer`, which grows by half as
-// much again whenever it is too small, so that a sweep reallocates it only
-// a few dozen times.
-cv::Mat imageIn(cv::Mat& buffer, cv::Size size, int type) {
-  const size_t bytes = static_cast<size_t>(size.area()) * CV_ELEM_SIZE(type);
+size_t imageBytes(cv::Size size, int type) {
+  return static_cast<size_t>(size.width) * static_cast<size_t>(size.height) * CV_ELEM_SIZE(type);
+}
+
+// A packed image of `size` and `type` over `buffer`. When too small the
+// buffer grows by half as much again (never beyond what the largest size
+// needs), so that a sweep reallocates it only a few dozen times.
+cv::Mat imageIn(cv::Mat& buffer, cv::Size size, int type, cv::Size largestSize) {
+  const size_t bytes = imageBytes(size, type);
   if (buffer.total() < bytes) {
+    const size_t grown = std::max(bytes, std::min(bytes + bytes / 2, imageBytes(largestSize, type)));
     buffer.release();
-    buffer.create(1, static_cast<int>(std::min<size_t>(bytes + bytes / 2, INT_MAX)), CV_8UC1);
+    buffer.create(1, static_cast<int>(std::min<size_t>(grown, INT_MAX)), CV_8UC1);
   }
   return cv::Mat(size, type, buffer.data);
 }
@@ -50,9 +55,11 @@ void scalePlane(const cv::Mat& source, cv::Mat& destination) {
 void runRoundTrips(const cv::Mat& loadedImage, cv::Size scaledSize,
                    FullSizeImages& images, ScaledImageStorage& storage,
                    StageTimer& timer) {
-  cv::Mat nearestScaled = imageIn(storage.buffers[3], scaledSize, loadedImage.type());
+  cv::Mat nearestScaled =
+      imageIn(storage.buffers[3], scaledSize, loadedImage.type(), storage.largestSize);
   std::array<cv::Mat, 3> scaledPlanes;
-  for (int c = 0; c < 3; ++c) scaledPlanes[c] = imageIn(storage.buffers[c], scaledSize, CV_8UC1);
+  for (int c = 0; c < 3; ++c)
+    scaledPlanes[c] = imageIn(storage.buffers[c], scaledSize, CV_8UC1, storage.largestSize);
   timer.lap(Stage::Allocation);
 
   cv::resize(loadedImage, nearestScaled, scaledSize, 0, 0, cv::INTER_NEAREST);

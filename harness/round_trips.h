@@ -26,6 +26,7 @@ FullSizeImages createFullSizeImages(const cv::Mat& loadedImage);
 // one percentage to the next: fresh pages for every percentage cost more
 // than the scaling itself.
 struct ScaledImageStorage {
+  cv::Size largestSize;            // the scaled size of the last percentage
   std::array<cv::Mat, 4> buffers;  // single-row byte buffers
 };
 

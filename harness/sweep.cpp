@@ -24,7 +24,8 @@ SweepOutcome runSweep(const cv::Mat& loadedImage, std::FILE* report,
                       const DisplayStep& display, StageTotals* stageTotals) {
   StageTimer timer(stageTotals);
   FullSizeImages images = createFullSizeImages(loadedImage);
-  ScaledImageStorage scaledStorage;
+  const ScaledSize largest = scaledSizeFor(loadedImage.cols, loadedImage.rows, kLastPercent);
+  ScaledImageStorage scaledStorage{cv::Size(largest.width, largest.height), {}};
   timer.lap(Stage::Allocation);
   for (int percent = kFirstPercent; percent <= kLastPercent; ++percent) {
     const ScaledSize scaled = scaledSizeFor(loadedImage.cols, loadedImage.rows, percent);

@@ -140,9 +140,15 @@ TEST_P(WholeSweep, EveryLineHoldsTheTotalsOfBothRoundTrips) {
 
 INSTANTIATE_TEST_SUITE_P(
     OddSizes, WholeSweep,
-    ::testing::Values(ImageCase{"chelsea.jpg", 61, 43, 1},     // 3 x width not a multiple of 4
-                      ImageCase{"coffee.jpg", 38, 27, 1},      // width 2 mod 4
-                      ImageCase{"chelsea.jpg", 7, 5, 1},       // zero sizes at low percentages
+    ::testing::Values(ImageCase{"chelsea.jpg", 1, 1, 1},       // scaled sizes raised from 0
+                      ImageCase{"chelsea.jpg", 2, 2, 1},
+                      ImageCase{"chelsea.jpg", 3, 1, 1},
+                      ImageCase{"chelsea.jpg", 1, 3, 1},
+                      ImageCase{"chelsea.jpg", 7, 5, 1},
+                      ImageCase{"coffee.jpg", 44, 9, 1},       // widths of every remainder mod 4
+                      ImageCase{"chelsea.jpg", 61, 43, 1},
+                      ImageCase{"coffee.jpg", 38, 27, 1},
+                      ImageCase{"chelsea.jpg", 43, 11, 1},
                       ImageCase{"coffee.jpg", 299, 99, 50},    // the largest with zero sizes
                       ImageCase{"chelsea.jpg", 301, 101, 50}),  // the smallest without
     [](const auto& info) {

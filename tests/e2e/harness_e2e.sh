@@ -13,13 +13,28 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 
 fail() { echo "FAIL ($case_name): $*" >&2; exit 1; }
 
+# A display of its own; a random start keeps parallel tests from racing for
+# the same server number.
+xvfb() { xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1200x24" "$@"; }
+
+report_lines() { if [ -f comparison.txt ]; then wc -l <comparison.txt; else echo 0; fi; }
+
+# Waits up to 30 s for the report to reach $1 lines.
+wait_for_lines() {
+  for _ in $(seq 600); do
+    [ "$(report_lines)" -ge "$1" ] && return 0
+    sleep 0.05
+  done
+  fail "the report never reached $1 lines: $(cat err.txt 2>/dev/null)"
+}
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 run_harness() {  # runs the binary under Xvfb; sets status, out, err
   set +e
-  xvfb-run -a -s "-screen 0 1600x1200x24" "$binary" >out.txt 2>err.txt
+  xvfb "$binary" >out.txt 2>err.txt
   status=$?
   set -e
 }
@@ -70,9 +85,22 @@ case "$case_name" in
   missing_input)
     check_load_failure
     ;;
-  undecodable_input)
-    printf 'this is not an image\n' >mexico.jpg
-    check_load_failure
+  undecodable_inputs)
+    make_input() {
+      rm -rf mexico.jpg
+      case $1 in
+        empty) : >mexico.jpg ;;
+        text) printf 'this is not an image\n' >mexico.jpg ;;
+        cut_header) head -c 120 "$data/coffee.jpg" >mexico.jpg ;;
+        directory) mkdir mexico.jpg ;;
+        dangling_link) ln -s "$work/nowhere.jpg" mexico.jpg ;;
+        huge_header) printf 'P6\n100000 100000\n255\n\001\002' >mexico.jpg ;;
+      esac
+    }
+    for input in empty text cut_header directory dangling_link huge_header; do
+      make_input "$input"
+      case_name="undecodable_inputs: $input" check_load_failure
+    done
     ;;
   report_is_directory)
     mkdir comparison.txt
@@ -82,10 +110,67 @@ case "$case_name" in
     ln -s /dev/full comparison.txt
     check_report_failure
     ;;
+  interrupted)
+    # A full run's report is the reference; runs stopped by SIGTERM and by
+    # SIGKILL must leave a prefix of it, made of whole lines.
+    cp "$data/chelsea.jpg" mexico.jpg
+    run_harness
+    [ "$status" -eq 0 ] || fail "reference run: exit status $status"
+    mv comparison.txt reference.txt
+    for signal in TERM KILL; do
+      set +e
+      xvfb "$self" interrupt_inner "$binary" "$data" "$work" "$signal"
+      status=$?
+      set -e
+      [ "$status" -eq 0 ] || fail "SIG$signal run failed with $status: $(cat err.txt)"
+      lines=$(wc -l <comparison.txt)
+      [ "$lines" -gt 30 ] && [ "$lines" -lt 500 ] || fail "SIG$signal left $lines lines"
+      [ "$(tail -c 1 comparison.txt | od -An -c | tr -d ' ')" = '\n' ] || fail "SIG$signal left a partial line"
+      head -n "$lines" reference.txt | cmp -s - comparison.txt || fail "SIG$signal report is not a prefix of a full run's"
+      check_report_lines
+    done
+    ;;
+  interrupt_inner)  # inside xvfb-run: start, wait for 31 lines, send the signal
+    cd "$4"
+    "$binary" >out.txt 2>err.txt &
+    pid=$!
+    wait_for_lines 31
+    kill -s "$5" "$pid"
+    wait "$pid" && fail "SIG$5 run exited 0"
+    exit 0
+    ;;
+  out_of_memory)
+    # The memory limit leaves room for the windows and the low percentages
+    # of a 2000 x 1500 image but not for its scaled images near 499 %.
+    cp "$data/chelsea.jpg" mexico.jpg
+    "$self" measure_inner "$binary" "$data" "$work"
+    limit_kb=$(( $(cat vm_kb.txt) + 200 * 1024 ))
+    { printf 'P6\n2000 1500\n255\n'; head -c $((2000 * 1500 * 3)) /dev/urandom; } >mexico.jpg
+    set +e
+    xvfb bash -c "ulimit -v $limit_kb; exec '$binary'" >out.txt 2>err.txt
+    status=$?
+    set -e
+    [ "$status" -eq 1 ] || fail "exit status $status under a limit of $limit_kb KiB: $(cat err.txt)"
+    grep -q 'scale-compare: the sweep stopped' err.txt || fail "no message: $(cat err.txt)"
+    lines=$(wc -l <comparison.txt)
+    [ "$lines" -gt 1 ] && [ "$lines" -lt 500 ] || fail "$lines lines"
+    check_report_lines
+    echo "stopped after $((lines - 1)) percentages: $(cat err.txt)"
+    ;;
+  measure_inner)  # the program's virtual size once it is sweeping a small image
+    cd "$4"
+    xvfb "$binary" >/dev/null 2>err.txt &
+    wait_for_lines 21
+    pid=$(pgrep -n -f "^$binary\$")
+    awk '/^VmPeak/ { print $2 }' "/proc/$pid/status" >vm_kb.txt
+    kill "$pid"
+    wait || true
+    exit 0
+    ;;
   escape_mid_sweep)
     cp "$data/coffee.jpg" mexico.jpg
     set +e
-    xvfb-run -a -s "-screen 0 1600x1200x24" "$self" escape_inner "$binary" "$data" "$work"
+    xvfb "$self" escape_inner "$binary" "$data" "$work"
     status=$?
     set -e
     [ "$status" -eq 0 ] || fail "inner run failed with $status"
@@ -97,10 +182,7 @@ case "$case_name" in
     cd "$4"
     "$binary" >out.txt 2>err.txt &
     pid=$!
-    for _ in $(seq 600); do
-      [ "$(wc -l <comparison.txt 2>/dev/null || echo 0)" -ge 21 ] && break
-      sleep 0.1
-    done
+    wait_for_lines 21
     window=$(xdotool search --sync --name '^Undo Bresenham$' | head -n 1)
     xdotool windowfocus --sync "$window" key Escape
     for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
