@@ -12,24 +12,13 @@
 #include "comparison_report.h"
 #include "input_image.h"
 #include "sweep.h"
+#include "windows.h"
 
 namespace {
 
 constexpr const char* kInputFile = "mexico.jpg";
-constexpr const char* kOriginalWindow = "Original";
-constexpr const char* kNearestWindow = "Undo Nearest Neighbor";
-constexpr const char* kBresenhamWindow = "Undo Bresenham";
-constexpr int kKeyWaitMs = 10;
 constexpr int kLoadFailedStatus = -1;
 constexpr int kFailureStatus = 1;
-
-int showAndWaitForKey(const cv::Mat& loadedImage, const cv::Mat& nearestResult,
-                      const cv::Mat& bresenhamResult) {
-  cv::imshow(kOriginalWindow, loadedImage);
-  cv::imshow(kNearestWindow, nearestResult);
-  cv::imshow(kBresenhamWindow, bresenhamResult);
-  return cv::waitKey(kKeyWaitMs);
-}
 
 }  // namespace
 
@@ -37,8 +26,7 @@ int main() {
   // The program's only console output is its own; OpenCV would warn on
   // stderr about a missing input, for one.
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
-  for (const char* title : {kOriginalWindow, kNearestWindow, kBresenhamWindow})
-    cv::namedWindow(title, cv::WINDOW_AUTOSIZE);
+  openWindows();
 
   const cv::Mat loadedImage = loadInputImage(kInputFile);
   if (loadedImage.empty()) {

@@ -38,7 +38,8 @@ SweepOutcome runSweep(const cv::Mat& loadedImage, std::FILE* report,
     writeReportLine(report, percent, bresenhamTotal, nearestTotal);
     timer.lap(Stage::Report);
 
-    const int key = display(loadedImage, images.nearestResult, images.bresenhamResult);
+    const int key = display(loadedImage, images.nearestResult, images.bresenhamResult,
+                            {percent, bresenhamTotal, nearestTotal});
     timer.lap(Stage::Display);
     if (isEscape(key)) return {percent, true};
   }

@@ -2,6 +2,7 @@
 // report line each, then the display step, which may end the sweep early.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 
@@ -13,11 +14,19 @@ inline constexpr int kFirstPercent = 1;
 inline constexpr int kLastPercent = 499;
 inline constexpr int kEscapeKey = 27;
 
+// Where the sweep stands after comparing one percentage.
+struct SweepProgress {
+  int percent;
+  int64_t bresenhamTotal;
+  int64_t nearestTotal;
+};
+
 // Shows the three images of one percentage and waits for a key; returns the
 // key code, or -1 when none came.
 using DisplayStep = std::function<int(const cv::Mat& loadedImage,
                                       const cv::Mat& nearestResult,
-                                      const cv::Mat& bresenhamResult)>;
+                                      const cv::Mat& bresenhamResult,
+                                      const SweepProgress& progress)>;
 
 struct SweepOutcome {
   int lastPercent;  // the last percentage compared and shown

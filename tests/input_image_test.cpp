@@ -53,7 +53,8 @@ class InputImage : public ::testing::Test {
     std::string error;
     std::FILE* report = openReport(reportPath.string(), &error);
     EXPECT_NE(report, nullptr) << error;
-    runSweep(loaded, report, [](const cv::Mat&, const cv::Mat&, const cv::Mat&) { return -1; });
+    runSweep(loaded, report, [](const cv::Mat&, const cv::Mat&, const cv::Mat&,
+                                const SweepProgress&) { return -1; });
     EXPECT_TRUE(closeReport(report, reportPath.string(), &error)) << error;
     std::ifstream in(reportPath);
     int lines = 0;

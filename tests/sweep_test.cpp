@@ -101,9 +101,12 @@ class Sweep : public ::testing::Test {
     int percent = 0;
     const SweepOutcome outcome =
         runSweep(loaded, report, [&](const cv::Mat& shown, const cv::Mat& nearest,
-                                     const cv::Mat& bresenham) {
+                                     const cv::Mat& bresenham, const SweepProgress& progress) {
           EXPECT_EQ(shown.data, loaded.data);
-          return inspect(++percent, nearest, bresenham);
+          EXPECT_EQ(progress.percent, ++percent);
+          EXPECT_EQ(progress.bresenhamTotal, l1(loaded, bresenham));
+          EXPECT_EQ(progress.nearestTotal, l1(loaded, nearest));
+          return inspect(percent, nearest, bresenham);
         });
     EXPECT_TRUE(closeReport(report, path_, &error)) << error;
     return outcome;

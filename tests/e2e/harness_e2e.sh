@@ -167,6 +167,30 @@ case "$case_name" in
     wait || true
     exit 0
     ;;
+  close_window)
+    # Closing a window (through a window manager, as a user would) ends the
+    # sweep as ESC does.
+    cp "$data/coffee.jpg" mexico.jpg
+    set +e
+    xvfb "$self" close_inner "$binary" "$data" "$work"
+    status=$?
+    set -e
+    [ "$status" -eq 0 ] || fail "inner run failed with $status: $(cat err.txt)"
+    lines=$(wc -l <comparison.txt)
+    [ "$lines" -gt 20 ] && [ "$lines" -lt 500 ] || fail "$lines lines after closing a window"
+    check_report_lines
+    ;;
+  close_inner)
+    cd "$4"
+    openbox >/dev/null 2>&1 &
+    "$binary" >out.txt 2>err.txt &
+    pid=$!
+    wait_for_lines 21
+    wmctrl -c "Undo Nearest Neighbor"
+    for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    if kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; fail "still running after its window closed"; fi
+    wait "$pid" || fail "exit status $? after closing a window"
+    ;;
   escape_mid_sweep)
     cp "$data/coffee.jpg" mexico.jpg
     set +e
@@ -185,7 +209,7 @@ case "$case_name" in
     wait_for_lines 21
     window=$(xdotool search --sync --name '^Undo Bresenham$' | head -n 1)
     xdotool windowfocus --sync "$window" key Escape
-    for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
     if kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; fail "still running after ESC"; fi
     wait "$pid" || fail "exit status $? after ESC"
     ;;

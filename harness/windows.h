@@ -1,0 +1,26 @@
+// The three windows of the sweep.
+#pragma once
+
+#include <string>
+
+#include <opencv2/core.hpp>
+
+#include "sweep.h"
+
+inline constexpr const char* kOriginalWindow = "Original";
+inline constexpr const char* kNearestWindow = "Undo Nearest Neighbor";
+inline constexpr const char* kBresenhamWindow = "Undo Bresenham";
+inline constexpr const char* kWindowTitles[] = {kOriginalWindow, kNearestWindow,
+                                                kBresenhamWindow};
+
+// "Scale: 50%   Bresenham: 812   CVResize: 907   Bresenham"
+std::string progressText(const SweepProgress& progress);
+
+void openWindows();
+
+// The sweep's display step: shows the three images, puts the progress in
+// the windows' status bars (where OpenCV has them), and waits 10 ms for a
+// key. A window closed by the user counts as ESC, so that it ends the sweep
+// instead of coming back at the next percentage.
+int showAndWaitForKey(const cv::Mat& loadedImage, const cv::Mat& nearestResult,
+                      const cv::Mat& bresenhamResult, const SweepProgress& progress);

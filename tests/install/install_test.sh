@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the build tree into a fresh prefix, then builds and runs a small
+# project that finds the scaler there with find_package.
+#   install_test.sh BUILD_DIR CONSUMER_SOURCE_DIR
+set -euo pipefail
+build=$(realpath "$1")
+consumer=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+for installed in bin/scale-compare include/bresenham_scaler.h \
+                 lib/cmake/BresenhamScaler/BresenhamScalerConfig.cmake; do
+  [ -e "$work/prefix/$installed" ] || { echo "FAIL: $installed not installed" >&2; exit 1; }
+done
+cmake -S "$consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake --build "$work/consumer" >/dev/null
+expected=$'0 20 40 40\n40 60 80 80\n80 100 120 120\n80 100 120 120'
+actual=$("$work/consumer/consumer")
+[ "$actual" = "$expected" ] || { echo "FAIL: consumer printed:"; echo "$actual"; exit 1; } >&2
+echo PASS
