@@ -73,12 +73,18 @@ void LibyuvScalePlane(benchmark::State& state) {
   });
 }
 
+// The memory-bandwidth limit: copying a destination-sized buffer, made and
+// touched before the timing starts.
 void MemcpyDestination(benchmark::State& state) {
-  runCase(state, [](const cv::Mat&, cv::Mat& dst) {
-    static std::vector<uint8_t> source;
-    source.resize(dst.total(), 1);
-    std::memcpy(dst.data, source.data(), dst.total());
-  });
+  PlaneBuffers planes = makePlanes(1, 1, static_cast<int>(state.range(2)),
+                                   static_cast<int>(state.range(3)));
+  const std::vector<uint8_t> source(planes.dst.total(), 1);
+  for (auto _ : state) {
+    std::memcpy(planes.dst.data, source.data(), source.size());
+    benchmark::DoNotOptimize(planes.dst.data);
+    benchmark::ClobberMemory();
+  }
+  setThroughput(state, planes.dst);
 }
 
 // The sweep's size classes (499 % is its largest), both ways, from 640 x 480

@@ -28,7 +28,10 @@ def main(path):
     header.append("Bresenham / memcpy")
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" * len(header))
+    needed = {name for name, _ in METHODS} | {"OpenCvNearest", "MemcpyDestination"}
     for (sw, sh, dw, dh), row in times.items():
+        if not needed <= row.keys():
+            continue  # a filtered run
         nearest = row["OpenCvNearest"]
         cells = [f"{sw}x{sh} -> {dw}x{dh}"]
         cells += [f"{row[name] / nearest:.2f}" for name, _ in METHODS]

@@ -40,7 +40,7 @@ struct RowPlan {
   RowCursor laneStarts[kRowLanes];
   std::ptrdiff_t laneWhole;
   int laneFraction;
-  // Shuffles: groups of shuffleGroup samples (16 or 8) from windows of
+  // Shuffles: groups of shuffleGroup samples (16, 8 or 4) from windows of
   // shuffleWindow bytes (16 or 32); the cursors before samples 0 to 15, and
   // the step of a whole group.
   int shuffleGroup;

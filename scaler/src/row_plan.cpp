@@ -19,7 +19,8 @@ struct ShuffleShape {
 // one for the partner). None when the lane arithmetic could overflow.
 ShuffleShape shuffleShapeFor(int srcWidth, int dstWidth) {
   if (dstWidth >= (1 << 29) || !cpuHasSsse3()) return {0, 0};
-  for (const ShuffleShape shape : {ShuffleShape{16, 16}, ShuffleShape{16, 32}, ShuffleShape{8, 32}}) {
+  for (const ShuffleShape shape : {ShuffleShape{16, 16}, ShuffleShape{16, 32}, ShuffleShape{8, 32},
+                                   ShuffleShape{4, 32}}) {
     const long long widestOffset = ((shape.group - 1LL) * srcWidth + dstWidth - 1) / dstWidth;
     if (widestOffset <= shape.window - 2) return shape;
   }

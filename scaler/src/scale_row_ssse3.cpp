@@ -1,6 +1,6 @@
 // The Shuffles route of the fast row kernel, for x86 CPUs with SSSE3.
 //
-// A group of 16 (or 8) consecutive destination samples whose source
+// A group of 16 (or 8, or 4) consecutive destination samples whose source
 // samples, and the samples after them, lie within a window of 16 (or 32)
 // bytes is made from one (or two) 16-byte loads: the group's cursors, kept
 // in vector lanes and stepped a whole group at a time, give the byte offset
@@ -12,6 +12,8 @@
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <immintrin.h>
+
+#include <cstring>
 
 #define SSSE3 __attribute__((target("ssse3")))
 
@@ -46,10 +48,14 @@ SSSE3 inline __m128i pick(const __m128i (&window)[2], __m128i offsets) {
 
 template <int kGroup>
 SSSE3 inline void store(uint8_t* dst, __m128i samples) {
-  if constexpr (kGroup == 16)
+  if constexpr (kGroup == 16) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), samples);
-  else
+  } else if constexpr (kGroup == 8) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), samples);
+  } else {
+    const int32_t four = _mm_cvtsi128_si32(samples);
+    std::memcpy(dst, &four, sizeof four);
+  }
 }
 
 // One group of samples of the row at `src`, given the window offsets of
@@ -119,7 +125,9 @@ RowCursor shuffleRows(uint8_t* dst, uint8_t* below, const uint8_t* src, const ui
     return shuffleGroups<16, 16, kPair>(dst, below, src, srcBelow, plan, done);
   if (plan.shuffleGroup == 16)
     return shuffleGroups<16, 32, kPair>(dst, below, src, srcBelow, plan, done);
-  return shuffleGroups<8, 32, kPair>(dst, below, src, srcBelow, plan, done);
+  if (plan.shuffleGroup == 8)
+    return shuffleGroups<8, 32, kPair>(dst, below, src, srcBelow, plan, done);
+  return shuffleGroups<4, 32, kPair>(dst, below, src, srcBelow, plan, done);
 }
 
 }  // namespace
