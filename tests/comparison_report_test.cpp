@@ -4,9 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include <unistd.h>
-
 #include "comparison_report.h"
+#include "temp_directory.h"
 
 namespace {
 
@@ -21,17 +20,8 @@ std::string readFile(const fs::path& path) {
 
 class ComparisonReport : public ::testing::Test {
  protected:
-  void SetUp() override {
-    directory_ = fs::temp_directory_path() /
-                 ("report-test-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-    path_ = (directory_ / "comparison.txt").string();
-  }
-  void TearDown() override { fs::remove_all(directory_); }
-  fs::path directory_;
-  std::string path_;
+  TempDirectory directory_;
+  std::string path_ = (directory_.path() / "comparison.txt").string();
 };
 
 TEST(Verdict, NamesTheCloserRoundTrip) {

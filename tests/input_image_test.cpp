@@ -10,11 +10,11 @@
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <unistd.h>
 
 #include "comparison_report.h"
 #include "input_image.h"
 #include "sweep.h"
+#include "temp_directory.h"
 
 namespace {
 
@@ -31,15 +31,6 @@ void writeBytes(const fs::path& path, const std::string& bytes) {
 
 class InputImage : public ::testing::Test {
  protected:
-  void SetUp() override {
-    directory_ = fs::temp_directory_path() /
-                 ("input-test-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-    input_ = directory_ / "mexico.jpg";
-  }
-  void TearDown() override { fs::remove_all(directory_); }
 
   static cv::Mat smallPhoto() {
     cv::Mat photo = cv::imread(std::string(SAMPLE_DATA_DIR) + "/chelsea.jpg");
@@ -49,7 +40,7 @@ class InputImage : public ::testing::Test {
 
   // A whole sweep without windows; returns the report's line count.
   int sweepLines(const cv::Mat& loaded) {
-    const fs::path reportPath = directory_ / "comparison.txt";
+    const fs::path reportPath = directory_.path() / "comparison.txt";
     std::string error;
     std::FILE* report = openReport(reportPath.string(), &error);
     EXPECT_NE(report, nullptr) << error;
@@ -62,8 +53,8 @@ class InputImage : public ::testing::Test {
     return lines;
   }
 
-  fs::path directory_;
-  fs::path input_;
+  TempDirectory directory_;
+  fs::path input_ = directory_.path() / "mexico.jpg";
 };
 
 TEST_F(InputImage, FilesThatCannotBeDecodedGiveNoImage) {
@@ -74,7 +65,7 @@ TEST_F(InputImage, FilesThatCannotBeDecodedGiveNoImage) {
       {"text", [&] { writeBytes(input_, "not an image at all\n"); }},
       {"JPEG cut inside its header", [&] { writeBytes(input_, jpeg.substr(0, 120)); }},
       {"directory", [&] { fs::create_directory(input_); }},
-      {"dangling link", [&] { fs::create_symlink(directory_ / "nowhere.jpg", input_); }},
+      {"dangling link", [&] { fs::create_symlink(directory_.path() / "nowhere.jpg", input_); }},
       // OpenCV throws rather than return an empty image for this one.
       {"header claiming 10^10 pixels", [&] { writeBytes(input_, "P6\n100000 100000\n255\n\x01\x02"); }},
   };

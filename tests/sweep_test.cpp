@@ -11,16 +11,15 @@
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <unistd.h>
 
 #include "comparison_report.h"
 #include "scaled_size.h"
 #include "scaler_oracle.h"
 #include "sweep.h"
+#include "temp_directory.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 
 struct ImageCase {
   const char* photo;
@@ -83,13 +82,6 @@ std::vector<std::string> readLines(const std::string& path) {
 
 class Sweep : public ::testing::Test {
  protected:
-  void SetUp() override {
-    path_ = (fs::temp_directory_path() /
-             ("sweep-test-" + std::to_string(getpid()) + "-" +
-              std::to_string(counter_++) + ".txt"))
-                .string();
-  }
-  void TearDown() override { fs::remove(path_); }
 
   // Runs a sweep whose display step hands each percentage to `inspect`,
   // which returns the key code to "press".
@@ -112,8 +104,8 @@ class Sweep : public ::testing::Test {
     return outcome;
   }
 
-  std::string path_;
-  static inline int counter_ = 0;
+  TempDirectory directory_;
+  std::string path_ = (directory_.path() / "comparison.txt").string();
 };
 
 class WholeSweep : public Sweep, public ::testing::WithParamInterface<ImageCase> {};

@@ -55,6 +55,19 @@ check_report_lines() {
     }' || fail "malformed report line"
 }
 
+# Runs this script's MODE under Xvfb with the usual arguments and more.
+run_inner() {
+  local mode=$1; shift
+  xvfb "$self" "$mode" "$binary" "$data" "$work" "$@" || fail "$mode failed: $(cat err.txt 2>/dev/null)"
+}
+
+# A report of at least $1 lines and fewer than 500, all well formed.
+expect_partial_report() {
+  lines=$(wc -l <comparison.txt)
+  [ "$lines" -ge "$1" ] && [ "$lines" -lt 500 ] || fail "$lines lines"
+  check_report_lines
+}
+
 check_load_failure() {
   printf 'an earlier report\n' >comparison.txt
   run_harness
@@ -118,16 +131,10 @@ case "$case_name" in
     [ "$status" -eq 0 ] || fail "reference run: exit status $status"
     mv comparison.txt reference.txt
     for signal in TERM KILL; do
-      set +e
-      xvfb "$self" interrupt_inner "$binary" "$data" "$work" "$signal"
-      status=$?
-      set -e
-      [ "$status" -eq 0 ] || fail "SIG$signal run failed with $status: $(cat err.txt)"
-      lines=$(wc -l <comparison.txt)
-      [ "$lines" -gt 30 ] && [ "$lines" -lt 500 ] || fail "SIG$signal left $lines lines"
+      run_inner interrupt_inner "$signal"
+      expect_partial_report 31
       [ "$(tail -c 1 comparison.txt | od -An -c | tr -d ' ')" = '\n' ] || fail "SIG$signal left a partial line"
       head -n "$lines" reference.txt | cmp -s - comparison.txt || fail "SIG$signal report is not a prefix of a full run's"
-      check_report_lines
     done
     ;;
   interrupt_inner)  # inside xvfb-run: start, wait for 31 lines, send the signal
@@ -152,9 +159,7 @@ case "$case_name" in
     set -e
     [ "$status" -eq 1 ] || fail "exit status $status under a limit of $limit_kb KiB: $(cat err.txt)"
     grep -q 'scale-compare: the sweep stopped' err.txt || fail "no message: $(cat err.txt)"
-    lines=$(wc -l <comparison.txt)
-    [ "$lines" -gt 1 ] && [ "$lines" -lt 500 ] || fail "$lines lines"
-    check_report_lines
+    expect_partial_report 2
     echo "stopped after $((lines - 1)) percentages: $(cat err.txt)"
     ;;
   measure_inner)  # the program's virtual size once it is sweeping a small image
@@ -167,51 +172,28 @@ case "$case_name" in
     wait || true
     exit 0
     ;;
-  close_window)
-    # Closing a window (through a window manager, as a user would) ends the
-    # sweep as ESC does.
+  close_window | escape_mid_sweep)
+    # ESC, or closing a window through a window manager as a user would,
+    # ends the sweep part-way with status 0.
     cp "$data/coffee.jpg" mexico.jpg
-    set +e
-    xvfb "$self" close_inner "$binary" "$data" "$work"
-    status=$?
-    set -e
-    [ "$status" -eq 0 ] || fail "inner run failed with $status: $(cat err.txt)"
-    lines=$(wc -l <comparison.txt)
-    [ "$lines" -gt 20 ] && [ "$lines" -lt 500 ] || fail "$lines lines after closing a window"
-    check_report_lines
+    run_inner stop_inner "$case_name"
+    expect_partial_report 21
     ;;
-  close_inner)
+  stop_inner)  # inside xvfb-run: start, wait for progress, stop as $5 says
     cd "$4"
-    openbox >/dev/null 2>&1 &
+    [ "$5" = close_window ] && { openbox >/dev/null 2>&1 & }
     "$binary" >out.txt 2>err.txt &
     pid=$!
     wait_for_lines 21
-    wmctrl -c "Undo Nearest Neighbor"
+    if [ "$5" = close_window ]; then
+      wmctrl -c "Undo Nearest Neighbor"
+    else
+      window=$(xdotool search --sync --name '^Undo Bresenham$' | head -n 1)
+      xdotool windowfocus --sync "$window" key Escape
+    fi
     for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-    if kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; fail "still running after its window closed"; fi
-    wait "$pid" || fail "exit status $? after closing a window"
-    ;;
-  escape_mid_sweep)
-    cp "$data/coffee.jpg" mexico.jpg
-    set +e
-    xvfb "$self" escape_inner "$binary" "$data" "$work"
-    status=$?
-    set -e
-    [ "$status" -eq 0 ] || fail "inner run failed with $status"
-    lines=$(wc -l <comparison.txt)
-    [ "$lines" -gt 20 ] && [ "$lines" -lt 500 ] || fail "$lines lines after ESC"
-    check_report_lines
-    ;;
-  escape_inner)  # runs inside xvfb-run: start, wait for progress, press ESC
-    cd "$4"
-    "$binary" >out.txt 2>err.txt &
-    pid=$!
-    wait_for_lines 21
-    window=$(xdotool search --sync --name '^Undo Bresenham$' | head -n 1)
-    xdotool windowfocus --sync "$window" key Escape
-    for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-    if kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; fail "still running after ESC"; fi
-    wait "$pid" || fail "exit status $? after ESC"
+    if kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; fail "still running"; fi
+    wait "$pid" || fail "exit status $?"
     ;;
   *)
     fail "unknown case"
