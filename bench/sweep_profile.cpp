@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
   }
   StageTotals totals{};
   const int64 start = cv::getTickCount();
-  runSweep(image, report,
+  SweepImages images = createSweepImages(image);
+  runSweep(image, images, report,
            [](const cv::Mat&, const cv::Mat&, const cv::Mat&, const SweepProgress&) { return -1; },
            &totals);
   const double wall = static_cast<double>(cv::getTickCount() - start) / cv::getTickFrequency();

@@ -20,6 +20,37 @@ constexpr const char* kInputFile = "mexico.jpg";
 constexpr int kLoadFailedStatus = -1;
 constexpr int kFailureStatus = 1;
 
+// Creates the working images, opens the report, sweeps, closes the report
+// and the windows; the exit status.
+int sweepWithReport(const cv::Mat& loadedImage) {
+  SweepImages images;
+  try {
+    images = createSweepImages(loadedImage);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "scale-compare: cannot create the working images: %s\n", failure.what());
+    return kFailureStatus;
+  }
+
+  std::string error;
+  std::FILE* report = openReport(kReportFileName, &error);
+  if (report == nullptr) {
+    std::fprintf(stderr, "scale-compare: %s\n", error.c_str());
+    return kFailureStatus;
+  }
+
+  bool sweepFailed = false;
+  try {
+    runSweep(loadedImage, images, report, showAndWaitForKey);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "scale-compare: the sweep stopped: %s\n", failure.what());
+    sweepFailed = true;
+  }
+  const bool reportWritten = closeReport(report, kReportFileName, &error);
+  if (!reportWritten) std::fprintf(stderr, "scale-compare: %s\n", error.c_str());
+  cv::destroyAllWindows();
+  return sweepFailed || !reportWritten ? kFailureStatus : 0;
+}
+
 }  // namespace
 
 int main() {
@@ -34,22 +65,5 @@ int main() {
     return kLoadFailedStatus;
   }
 
-  std::string error;
-  std::FILE* report = openReport(kReportFileName, &error);
-  if (report == nullptr) {
-    std::fprintf(stderr, "scale-compare: %s\n", error.c_str());
-    return kFailureStatus;
-  }
-
-  bool sweepFailed = false;
-  try {
-    runSweep(loadedImage, report, showAndWaitForKey);
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "scale-compare: the sweep stopped: %s\n", failure.what());
-    sweepFailed = true;
-  }
-  const bool reportWritten = closeReport(report, kReportFileName, &error);
-  if (!reportWritten) std::fprintf(stderr, "scale-compare: %s\n", error.c_str());
-  cv::destroyAllWindows();
-  return sweepFailed || !reportWritten ? kFailureStatus : 0;
+  return sweepWithReport(loadedImage);
 }

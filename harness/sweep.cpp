@@ -20,25 +20,28 @@ bool isEscape(int key) { return (key & 0xFF) == kEscapeKey; }
 
 }  // namespace
 
-SweepOutcome runSweep(const cv::Mat& loadedImage, std::FILE* report,
+SweepImages createSweepImages(const cv::Mat& loadedImage) {
+  const ScaledSize largest = scaledSizeFor(loadedImage.cols, loadedImage.rows, kLastPercent);
+  return {createFullSizeImages(loadedImage),
+          ScaledImageStorage{cv::Size(largest.width, largest.height), {}}};
+}
+
+SweepOutcome runSweep(const cv::Mat& loadedImage, SweepImages& images, std::FILE* report,
                       const DisplayStep& display, StageTotals* stageTotals) {
   StageTimer timer(stageTotals);
-  FullSizeImages images = createFullSizeImages(loadedImage);
-  const ScaledSize largest = scaledSizeFor(loadedImage.cols, loadedImage.rows, kLastPercent);
-  ScaledImageStorage scaledStorage{cv::Size(largest.width, largest.height), {}};
-  timer.lap(Stage::Allocation);
+  FullSizeImages& fullSize = images.fullSize;
   for (int percent = kFirstPercent; percent <= kLastPercent; ++percent) {
     const ScaledSize scaled = scaledSizeFor(loadedImage.cols, loadedImage.rows, percent);
-    runRoundTrips(loadedImage, cv::Size(scaled.width, scaled.height), images, scaledStorage,
-                  timer);
+    runRoundTrips(loadedImage, cv::Size(scaled.width, scaled.height), fullSize,
+                  images.scaledStorage, timer);
 
-    const int64_t bresenhamTotal = totalAgainst(loadedImage, images.bresenhamResult);
-    const int64_t nearestTotal = totalAgainst(loadedImage, images.nearestResult);
+    const int64_t bresenhamTotal = totalAgainst(loadedImage, fullSize.bresenhamResult);
+    const int64_t nearestTotal = totalAgainst(loadedImage, fullSize.nearestResult);
     timer.lap(Stage::Measure);
     writeReportLine(report, percent, bresenhamTotal, nearestTotal);
     timer.lap(Stage::Report);
 
-    const int key = display(loadedImage, images.nearestResult, images.bresenhamResult,
+    const int key = display(loadedImage, fullSize.nearestResult, fullSize.bresenhamResult,
                             {percent, bresenhamTotal, nearestTotal});
     timer.lap(Stage::Display);
     if (isEscape(key)) return {percent, true};

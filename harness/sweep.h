@@ -8,6 +8,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "round_trips.h"
 #include "stage_timer.h"
 
 inline constexpr int kFirstPercent = 1;
@@ -33,8 +34,17 @@ struct SweepOutcome {
   bool endedByKey;  // ESC ended the sweep before 499
 };
 
+// The working images of a sweep, made before the report is opened so that a
+// failure to allocate them leaves an earlier report as it was.
+struct SweepImages {
+  FullSizeImages fullSize;
+  ScaledImageStorage scaledStorage;
+};
+
+SweepImages createSweepImages(const cv::Mat& loadedImage);
+
 // `report` is open with its header written; every percentage appends its
 // line there before the display step runs. With `stageTotals`, the time of
 // each stage is added there.
-SweepOutcome runSweep(const cv::Mat& loadedImage, std::FILE* report,
+SweepOutcome runSweep(const cv::Mat& loadedImage, SweepImages& images, std::FILE* report,
                       const DisplayStep& display, StageTotals* stageTotals = nullptr);

@@ -44,7 +44,8 @@ class InputImage : public ::testing::Test {
     std::string error;
     std::FILE* report = openReport(reportPath.string(), &error);
     EXPECT_NE(report, nullptr) << error;
-    runSweep(loaded, report, [](const cv::Mat&, const cv::Mat&, const cv::Mat&,
+    SweepImages images = createSweepImages(loaded);
+    runSweep(loaded, images, report, [](const cv::Mat&, const cv::Mat&, const cv::Mat&,
                                 const SweepProgress&) { return -1; });
     EXPECT_TRUE(closeReport(report, reportPath.string(), &error)) << error;
     std::ifstream in(reportPath);

@@ -91,8 +91,9 @@ class Sweep : public ::testing::Test {
     std::FILE* report = openReport(path_, &error);
     EXPECT_NE(report, nullptr) << error;
     int percent = 0;
+    SweepImages images = createSweepImages(loaded);
     const SweepOutcome outcome =
-        runSweep(loaded, report, [&](const cv::Mat& shown, const cv::Mat& nearest,
+        runSweep(loaded, images, report, [&](const cv::Mat& shown, const cv::Mat& nearest,
                                      const cv::Mat& bresenham, const SweepProgress& progress) {
           EXPECT_EQ(shown.data, loaded.data);
           EXPECT_EQ(progress.percent, ++percent);
