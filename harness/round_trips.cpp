@@ -1,7 +1,6 @@
 #include "round_trips.h"
 
 #include <algorithm>
-#include <climits>
 
 #include <opencv2/imgproc.hpp>
 
@@ -12,8 +11,7 @@ namespace {
 constexpr float kMidFactor = 0.5f;
 
 bool isPackedPlane(const cv::Mat& plane) {
-  return plane.type() == CV_8UC1 && plane.isContinuous() &&
-         plane.step[0] == static_cast<size_t>(plane.cols);
+  return plane.type() == CV_8UC1 && isPacked(plane);
 }
 
 std::array<cv::Mat, 3> createPlanes(cv::Size size) {
@@ -24,26 +22,35 @@ size_t imageBytes(cv::Size size, int type) {
   return static_cast<size_t>(size.width) * static_cast<size_t>(size.height) * CV_ELEM_SIZE(type);
 }
 
-// A packed image of `size` and `type` over `buffer`. When too small the
-// buffer grows by half as much again (never beyond what the largest size
-// needs), so that a sweep reallocates it only a few dozen times.
-cv::Mat imageIn(cv::Mat& buffer, cv::Size size, int type, cv::Size largestSize) {
-  const size_t bytes = imageBytes(size, type);
-  if (buffer.total() < bytes) {
-    const size_t grown = std::max(bytes, std::min(bytes + bytes / 2, imageBytes(largestSize, type)));
-    buffer.release();
-    buffer.create(1, static_cast<int>(std::min<size_t>(grown, INT_MAX)), CV_8UC1);
-  }
-  return cv::Mat(size, type, buffer.data);
-}
-
 }  // namespace
+
+bool isPacked(const cv::Mat& image) {
+  return image.dims == 2 && image.step[0] == image.cols * image.elemSize();
+}
 
 FullSizeImages createFullSizeImages(const cv::Mat& loadedImage) {
   CV_Assert(loadedImage.type() == CV_8UC3);
   const cv::Size size = loadedImage.size();
   return {createPlanes(size), createPlanes(size), cv::Mat(size, loadedImage.type()),
           cv::Mat(size, loadedImage.type())};
+}
+
+// A buffer that is too small grows by half as much again (never beyond what
+// the largest size needs), so that a sweep reallocates it only a few dozen
+// times. It is made of rows of kBufferRow bytes, so that it can hold more
+// than INT_MAX bytes.
+cv::Mat scaledImageIn(ScaledImageStorage& storage, int index, cv::Size size, int type) {
+  constexpr size_t kBufferRow = 1 << 16;
+  cv::Mat& buffer = storage.buffers[index];
+  const size_t bytes = imageBytes(size, type);
+  if (buffer.total() < bytes) {
+    const size_t largest = imageBytes(storage.largestSize, type);
+    const size_t grown = std::max(bytes, std::min(bytes + bytes / 2, largest));
+    buffer.release();
+    buffer.create(static_cast<int>((grown + kBufferRow - 1) / kBufferRow),
+                  static_cast<int>(kBufferRow), CV_8UC1);
+  }
+  return cv::Mat(size, type, buffer.data);
 }
 
 void scalePlane(const cv::Mat& source, cv::Mat& destination) {
@@ -55,11 +62,9 @@ void scalePlane(const cv::Mat& source, cv::Mat& destination) {
 void runRoundTrips(const cv::Mat& loadedImage, cv::Size scaledSize,
                    FullSizeImages& images, ScaledImageStorage& storage,
                    StageTimer& timer) {
-  cv::Mat nearestScaled =
-      imageIn(storage.buffers[3], scaledSize, loadedImage.type(), storage.largestSize);
+  cv::Mat nearestScaled = scaledImageIn(storage, 3, scaledSize, loadedImage.type());
   std::array<cv::Mat, 3> scaledPlanes;
-  for (int c = 0; c < 3; ++c)
-    scaledPlanes[c] = imageIn(storage.buffers[c], scaledSize, CV_8UC1, storage.largestSize);
+  for (int c = 0; c < 3; ++c) scaledPlanes[c] = scaledImageIn(storage, c, scaledSize, CV_8UC1);
   timer.lap(Stage::Allocation);
 
   cv::resize(loadedImage, nearestScaled, scaledSize, 0, 0, cv::INTER_NEAREST);

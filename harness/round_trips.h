@@ -18,6 +18,10 @@ struct FullSizeImages {
   cv::Mat bresenhamResult;                // enlarged planes merged
 };
 
+// Whether the image's rows lie back to back, with no bytes between them.
+// (OpenCV's isContinuous() also demands that the image fit in INT_MAX bytes.)
+bool isPacked(const cv::Mat& image);
+
 // `loadedImage` must be an 8-bit three-channel image.
 FullSizeImages createFullSizeImages(const cv::Mat& loadedImage);
 
@@ -27,8 +31,12 @@ FullSizeImages createFullSizeImages(const cv::Mat& loadedImage);
 // than the scaling itself.
 struct ScaledImageStorage {
   cv::Size largestSize;            // the scaled size of the last percentage
-  std::array<cv::Mat, 4> buffers;  // single-row byte buffers
+  std::array<cv::Mat, 4> buffers;  // packed byte buffers
 };
+
+// A packed image of `size` and `type` over buffer `index` of `storage`,
+// which grows when too small.
+cv::Mat scaledImageIn(ScaledImageStorage& storage, int index, cv::Size size, int type);
 
 void runRoundTrips(const cv::Mat& loadedImage, cv::Size scaledSize,
                    FullSizeImages& images, ScaledImageStorage& storage,

@@ -9,7 +9,7 @@ namespace {
 
 // Over every sample of the image, all rows and all channels.
 int64_t totalAgainst(const cv::Mat& loadedImage, const cv::Mat& result) {
-  CV_Assert(loadedImage.isContinuous() && result.isContinuous() &&
+  CV_Assert(isPacked(loadedImage) && isPacked(result) &&
             loadedImage.size() == result.size() && loadedImage.type() == result.type());
   return totalAbsDifference(loadedImage.data, result.data,
                             static_cast<int64_t>(loadedImage.total()) *

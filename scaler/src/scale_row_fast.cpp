@@ -4,7 +4,8 @@
 // - Copy: equal widths.
 // - PickEveryNth: a shrink by a whole factor that never averages.
 // - Shuffles: SSSE3 byte shuffles (scale_row_ssse3.cpp) where a group of
-//   samples fits in a 16-byte window, the rest of the row by one cursor.
+//   samples fits in a 16- or 32-byte window; the end of the row, where a
+//   window would pass it, by one cursor.
 // - Walkers: several independent cursors, each covering every kRowLanes-th
 //   destination sample, break the carry chain of a single fraction so that
 //   the CPU can overlap their steps. Averaging is branch-free:
@@ -18,7 +19,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "bresenham_scaler.h"
 #include "row_kernels.h"
 
 namespace {
