@@ -49,6 +49,7 @@ struct RowPlan {
   int32_t shuffleFractions[16];
   int groupWhole;
   int groupFraction;
+  bool narrowLanes;  // positions and fractions fit 16-bit lanes
 };
 
 // Both widths at least 1.

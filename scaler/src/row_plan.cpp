@@ -59,6 +59,8 @@ RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor) {
     const RowCursor groupStep = cursorBefore(plan.shuffleGroup, srcWidth, dstWidth);
     plan.groupWhole = static_cast<int>(groupStep.position);
     plan.groupFraction = groupStep.fraction;
+    // Lanes may run a group or two past the row before the walk stops.
+    plan.narrowLanes = srcWidth < (1 << 15) - 256 && dstWidth < (1 << 15);
   }
   return plan;
 }

@@ -13,6 +13,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 #define SSSE3 __attribute__((target("ssse3")))
@@ -26,11 +27,41 @@ SSSE3 inline __m128i floorAverage(__m128i a, __m128i b) {
   return _mm_add_epi8(_mm_and_si128(a, b), halfDifference);
 }
 
-// Lane offsets (four 32-bit vectors, values 0 to 15) as 16 bytes.
-SSSE3 inline __m128i packOffsets(const __m128i (&offsets)[4]) {
-  return _mm_packus_epi16(_mm_packs_epi32(offsets[0], offsets[1]),
-                          _mm_packs_epi32(offsets[2], offsets[3]));
-}
+// Cursor lanes of 32 bits, for any width the route takes.
+struct WideLanes {
+  static constexpr int kPerVector = 4;
+  SSSE3 static __m128i set(int value) { return _mm_set1_epi32(value); }
+  SSSE3 static __m128i add(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }
+  SSSE3 static __m128i sub(__m128i a, __m128i b) { return _mm_sub_epi32(a, b); }
+  SSSE3 static __m128i greater(__m128i a, __m128i b) { return _mm_cmpgt_epi32(a, b); }
+  SSSE3 static int first(__m128i lanes) { return _mm_cvtsi128_si32(lanes); }
+  // Lanes v * 4 to v * 4 + 3 of 16 starting values.
+  SSSE3 static __m128i load(const int32_t* values, int v) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + 4 * v));
+  }
+  // Offsets of 0 to 31, lane by lane, as bytes.
+  SSSE3 static __m128i packBytes(const __m128i (&lanes)[4]) {
+    return _mm_packus_epi16(_mm_packs_epi32(lanes[0], lanes[1]),
+                            _mm_packs_epi32(lanes[2], lanes[3]));
+  }
+};
+
+// Cursor lanes of 16 bits, twice as many per vector, for rows whose
+// positions and fractions stay below 2^15.
+struct NarrowLanes {
+  static constexpr int kPerVector = 8;
+  SSSE3 static __m128i set(int value) { return _mm_set1_epi16(static_cast<int16_t>(value)); }
+  SSSE3 static __m128i add(__m128i a, __m128i b) { return _mm_add_epi16(a, b); }
+  SSSE3 static __m128i sub(__m128i a, __m128i b) { return _mm_sub_epi16(a, b); }
+  SSSE3 static __m128i greater(__m128i a, __m128i b) { return _mm_cmpgt_epi16(a, b); }
+  SSSE3 static int first(__m128i lanes) { return static_cast<int16_t>(_mm_cvtsi128_si32(lanes)); }
+  SSSE3 static __m128i load(const int32_t* values, int v) {
+    return _mm_packs_epi32(WideLanes::load(values, 2 * v), WideLanes::load(values, 2 * v + 1));
+  }
+  SSSE3 static __m128i packBytes(const __m128i (&lanes)[4]) {
+    return _mm_packus_epi16(lanes[0], lanes[1]);
+  }
+};
 
 // The bytes of a 16- or 32-byte window at the given offsets.
 template <int kWindow>
@@ -71,34 +102,35 @@ SSSE3 inline __m128i scaleGroup(const uint8_t* src, __m128i offsets, __m128i par
 
 // Scales `src` into `dst` group by group; with kPair it also scales
 // `srcBelow` into `below` and leaves in `dst` the average of the two.
-template <int kGroup, int kWindow, bool kPair>
+template <typename Lanes, int kGroup, int kWindow, bool kPair>
 SSSE3 RowCursor shuffleGroups(uint8_t* dst, uint8_t* below, const uint8_t* src,
                               const uint8_t* srcBelow, const RowPlan& plan, int* done) {
-  constexpr int kVectors = kGroup / 4;
+  constexpr int kVectors = (kGroup + Lanes::kPerVector - 1) / Lanes::kPerVector;
   __m128i positions[kVectors], fractions[kVectors];
   for (int v = 0; v < kVectors; ++v) {
-    positions[v] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plan.shufflePositions + 4 * v));
-    fractions[v] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plan.shuffleFractions + 4 * v));
+    positions[v] = Lanes::load(plan.shufflePositions, v);
+    fractions[v] = Lanes::load(plan.shuffleFractions, v);
   }
-  const __m128i lastBelowThreshold = _mm_set1_epi32(plan.steps.threshold - 1);
-  const __m128i lastBelowWidth = _mm_set1_epi32(plan.dstWidth - 1);
-  const __m128i width = _mm_set1_epi32(plan.dstWidth);
-  const __m128i groupWhole = _mm_set1_epi32(plan.groupWhole);
-  const __m128i groupFraction = _mm_set1_epi32(plan.groupFraction);
+  // The fraction never reaches dstWidth, so a larger threshold is "never".
+  const __m128i lastBelowThreshold = Lanes::set(std::min(plan.steps.threshold, plan.dstWidth) - 1);
+  const __m128i lastBelowCarry = Lanes::set(plan.dstWidth - plan.groupFraction - 1);
+  const __m128i width = Lanes::set(plan.dstWidth);
+  const __m128i groupWhole = Lanes::set(plan.groupWhole);
+  const __m128i groupFraction = Lanes::set(plan.groupFraction);
 
   int i = 0;
   for (; i + kGroup <= plan.steps.bodyLength; i += kGroup) {
-    const int base = _mm_cvtsi128_si32(positions[0]);
+    const int base = Lanes::first(positions[0]);
     if (base + kWindow > plan.srcWidth) break;  // the loads would pass the row
-    const __m128i baseVector = _mm_set1_epi32(base);
+    const __m128i baseVector = Lanes::set(base);
     __m128i offsets[4] = {}, partners[4] = {};
     for (int v = 0; v < kVectors; ++v) {
-      offsets[v] = _mm_sub_epi32(positions[v], baseVector);
-      const __m128i blend = _mm_cmpgt_epi32(fractions[v], lastBelowThreshold);
-      partners[v] = _mm_sub_epi32(offsets[v], blend);
+      offsets[v] = Lanes::sub(positions[v], baseVector);
+      const __m128i blend = Lanes::greater(fractions[v], lastBelowThreshold);
+      partners[v] = Lanes::sub(offsets[v], blend);
     }
-    const __m128i packedOffsets = packOffsets(offsets);
-    const __m128i packedPartners = packOffsets(partners);
+    const __m128i packedOffsets = Lanes::packBytes(offsets);
+    const __m128i packedPartners = Lanes::packBytes(partners);
     __m128i out = scaleGroup<kWindow>(src + base, packedOffsets, packedPartners);
     if constexpr (kPair) {
       const __m128i outBelow = scaleGroup<kWindow>(srcBelow + base, packedOffsets, packedPartners);
@@ -107,27 +139,35 @@ SSSE3 RowCursor shuffleGroups(uint8_t* dst, uint8_t* below, const uint8_t* src,
     }
     store<kGroup>(dst + i, out);
 
+    // Add the group's step; on a carry take dstWidth off the fraction
+    // before adding, so that no lane passes 2 x dstWidth.
     for (int v = 0; v < kVectors; ++v) {
-      const __m128i fraction = _mm_add_epi32(fractions[v], groupFraction);
-      const __m128i carry = _mm_cmpgt_epi32(fraction, lastBelowWidth);
-      fractions[v] = _mm_sub_epi32(fraction, _mm_and_si128(carry, width));
-      positions[v] = _mm_sub_epi32(_mm_add_epi32(positions[v], groupWhole), carry);
+      const __m128i carry = Lanes::greater(fractions[v], lastBelowCarry);
+      fractions[v] = Lanes::add(fractions[v], Lanes::sub(groupFraction, _mm_and_si128(carry, width)));
+      positions[v] = Lanes::sub(Lanes::add(positions[v], groupWhole), carry);
     }
   }
   *done = i;
-  return {_mm_cvtsi128_si32(positions[0]), _mm_cvtsi128_si32(fractions[0])};
+  return {Lanes::first(positions[0]), Lanes::first(fractions[0])};
+}
+
+template <typename Lanes, bool kPair>
+RowCursor shuffleRowsWith(uint8_t* dst, uint8_t* below, const uint8_t* src,
+                          const uint8_t* srcBelow, const RowPlan& plan, int* done) {
+  if (plan.shuffleWindow == 16)
+    return shuffleGroups<Lanes, 16, 16, kPair>(dst, below, src, srcBelow, plan, done);
+  if (plan.shuffleGroup == 16)
+    return shuffleGroups<Lanes, 16, 32, kPair>(dst, below, src, srcBelow, plan, done);
+  if (plan.shuffleGroup == 8)
+    return shuffleGroups<Lanes, 8, 32, kPair>(dst, below, src, srcBelow, plan, done);
+  return shuffleGroups<Lanes, 4, 32, kPair>(dst, below, src, srcBelow, plan, done);
 }
 
 template <bool kPair>
 RowCursor shuffleRows(uint8_t* dst, uint8_t* below, const uint8_t* src, const uint8_t* srcBelow,
                       const RowPlan& plan, int* done) {
-  if (plan.shuffleWindow == 16)
-    return shuffleGroups<16, 16, kPair>(dst, below, src, srcBelow, plan, done);
-  if (plan.shuffleGroup == 16)
-    return shuffleGroups<16, 32, kPair>(dst, below, src, srcBelow, plan, done);
-  if (plan.shuffleGroup == 8)
-    return shuffleGroups<8, 32, kPair>(dst, below, src, srcBelow, plan, done);
-  return shuffleGroups<4, 32, kPair>(dst, below, src, srcBelow, plan, done);
+  return plan.narrowLanes ? shuffleRowsWith<NarrowLanes, kPair>(dst, below, src, srcBelow, plan, done)
+                          : shuffleRowsWith<WideLanes, kPair>(dst, below, src, srcBelow, plan, done);
 }
 
 }  // namespace
