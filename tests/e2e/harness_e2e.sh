@@ -150,7 +150,7 @@ case "$case_name" in
     # The memory limit leaves room for the windows and the low percentages
     # of a 2000 x 1500 image but not for its scaled images near 499 %.
     cp "$data/chelsea.jpg" mexico.jpg
-    "$self" measure_inner "$binary" "$data" "$work"
+    run_inner measure_inner
     limit_kb=$(( $(cat vm_kb.txt) + 200 * 1024 ))
     { printf 'P6\n2000 1500\n255\n'; head -c $((2000 * 1500 * 3)) /dev/urandom; } >mexico.jpg
     set +e
@@ -162,15 +162,15 @@ case "$case_name" in
     expect_partial_report 2
     echo "stopped after $((lines - 1)) percentages: $(cat err.txt)"
     ;;
-  measure_inner)  # the program's virtual size once it is sweeping a small image
+  measure_inner)  # inside xvfb-run: the program's virtual size once it sweeps a small image
     cd "$4"
-    xvfb "$binary" >/dev/null 2>err.txt &
+    "$binary" >/dev/null 2>err.txt &
+    pid=$!
     wait_for_lines 21
-    pid=$(pgrep -n -f "^$binary\$")
     awk '/^VmPeak/ { print $2 }' "/proc/$pid/status" >vm_kb.txt
     kill "$pid"
-    wait || true
-    exit 0
+    wait "$pid" || true
+    rm comparison.txt
     ;;
   close_window | escape_mid_sweep)
     # ESC, or closing a window through a window manager as a user would,
