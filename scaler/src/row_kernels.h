@@ -22,7 +22,7 @@ struct RowCursor {
 enum class RowRoute {
   Copy,          // equal widths
   PickEveryNth,  // shrink by a whole factor, never averaging
-  Shuffles,      // SSSE3: groups of samples from one 16-byte window
+  Shuffles,      // SSSE3: groups of samples from one 16- or 32-byte window
   Walkers,       // anything else: interleaved cursors
 };
 

@@ -27,10 +27,11 @@ ShuffleShape shuffleShapeFor(int srcWidth, int dstWidth) {
   return {0, 0};
 }
 
-RowRoute routeFor(int srcWidth, int dstWidth, const BresenhamSteps& steps) {
+RowRoute routeFor(int srcWidth, int dstWidth, const BresenhamSteps& steps,
+                  const ShuffleShape& shape) {
   if (srcWidth == dstWidth) return RowRoute::Copy;
   if (steps.fractionStep == 0 && steps.threshold > 0) return RowRoute::PickEveryNth;
-  if (shuffleShapeFor(srcWidth, dstWidth).group > 0) return RowRoute::Shuffles;
+  if (shape.group > 0) return RowRoute::Shuffles;
   return RowRoute::Walkers;
 }
 
@@ -41,13 +42,13 @@ RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor) {
   plan.srcWidth = srcWidth;
   plan.dstWidth = dstWidth;
   plan.steps = makeBresenhamSteps(srcWidth, dstWidth, midFactor);
-  plan.route = routeFor(srcWidth, dstWidth, plan.steps);
+  const ShuffleShape shape = shuffleShapeFor(srcWidth, dstWidth);
+  plan.route = routeFor(srcWidth, dstWidth, plan.steps, shape);
   const RowCursor laneStep = cursorBefore(kRowLanes, srcWidth, dstWidth);
   plan.laneWhole = laneStep.position;
   plan.laneFraction = laneStep.fraction;
   for (int lane = 0; lane < kRowLanes; ++lane)
     plan.laneStarts[lane] = cursorBefore(lane, srcWidth, dstWidth);
-  const ShuffleShape shape = shuffleShapeFor(srcWidth, dstWidth);
   plan.shuffleGroup = shape.group;
   plan.shuffleWindow = shape.window;
   if (plan.shuffleGroup > 0) {
