@@ -22,6 +22,14 @@ size_t imageBytes(cv::Size size, int type) {
   return static_cast<size_t>(size.width) * static_cast<size_t>(size.height) * CV_ELEM_SIZE(type);
 }
 
+// Scales one single-channel plane into another with the Bresenham scaler;
+// both must be packed (row stride equal to width).
+void scalePlane(const cv::Mat& source, cv::Mat& destination) {
+  CV_Assert(isPackedPlane(source) && isPackedPlane(destination));
+  bresenhamScalePlane(destination.data, source.data, source.cols, source.rows,
+                      destination.cols, destination.rows, kMidFactor);
+}
+
 }  // namespace
 
 bool isPacked(const cv::Mat& image) {
@@ -51,12 +59,6 @@ cv::Mat scaledImageIn(ScaledImageStorage& storage, int index, cv::Size size, int
                   static_cast<int>(kBufferRow), CV_8UC1);
   }
   return cv::Mat(size, type, buffer.data);
-}
-
-void scalePlane(const cv::Mat& source, cv::Mat& destination) {
-  CV_Assert(isPackedPlane(source) && isPackedPlane(destination));
-  bresenhamScalePlane(destination.data, source.data, source.cols, source.rows,
-                      destination.cols, destination.rows, kMidFactor);
 }
 
 void runRoundTrips(const cv::Mat& loadedImage, cv::Size scaledSize,

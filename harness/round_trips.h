@@ -41,7 +41,3 @@ cv::Mat scaledImageIn(ScaledImageStorage& storage, int index, cv::Size size, int
 void runRoundTrips(const cv::Mat& loadedImage, cv::Size scaledSize,
                    FullSizeImages& images, ScaledImageStorage& storage,
                    StageTimer& timer);
-
-// Scales one single-channel plane into another with the Bresenham scaler;
-// both must be packed (row stride equal to width).
-void scalePlane(const cv::Mat& source, cv::Mat& destination);

@@ -24,7 +24,8 @@ using StageTotals = std::array<double, static_cast<int>(Stage::kCount)>;  // sec
 
 class StageTimer {
  public:
-  explicit StageTimer(StageTotals* totals = nullptr) : totals_(totals) { restart(); }
+  explicit StageTimer(StageTotals* totals = nullptr)
+      : totals_(totals), last_(std::chrono::steady_clock::now()) {}
 
   // Charges the time since the last lap to `stage`.
   void lap(Stage stage) {
@@ -32,10 +33,6 @@ class StageTimer {
     const auto now = std::chrono::steady_clock::now();
     (*totals_)[static_cast<int>(stage)] += std::chrono::duration<double>(now - last_).count();
     last_ = now;
-  }
-
-  void restart() {
-    if (totals_ != nullptr) last_ = std::chrono::steady_clock::now();
   }
 
  private:

@@ -1,5 +1,7 @@
 #include "windows.h"
 
+#include <string>
+
 #include <opencv2/highgui.hpp>
 
 #include "comparison_report.h"
@@ -7,6 +9,14 @@
 namespace {
 
 constexpr int kKeyWaitMs = 10;
+
+// "Scale: 50%   Bresenham: 812   CVResize: 907   Bresenham"
+std::string progressText(const SweepProgress& progress) {
+  return "Scale: " + std::to_string(progress.percent) + "%   Bresenham: " +
+         std::to_string(progress.bresenhamTotal) + "   CVResize: " +
+         std::to_string(progress.nearestTotal) + "   " +
+         verdictFor(progress.bresenhamTotal, progress.nearestTotal);
+}
 
 // Status bars exist only in OpenCV's Qt windows; other builds throw, once.
 void showProgress(const SweepProgress& progress) {
@@ -27,13 +37,6 @@ bool anyWindowClosed() {
 }
 
 }  // namespace
-
-std::string progressText(const SweepProgress& progress) {
-  return "Scale: " + std::to_string(progress.percent) + "%   Bresenham: " +
-         std::to_string(progress.bresenhamTotal) + "   CVResize: " +
-         std::to_string(progress.nearestTotal) + "   " +
-         verdictFor(progress.bresenhamTotal, progress.nearestTotal);
-}
 
 void openWindows() {
   for (const char* title : kWindowTitles) cv::namedWindow(title, cv::WINDOW_AUTOSIZE);

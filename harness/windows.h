@@ -1,8 +1,6 @@
 // The three windows of the sweep.
 #pragma once
 
-#include <string>
-
 #include <opencv2/core.hpp>
 
 #include "sweep.h"
@@ -12,9 +10,6 @@ inline constexpr const char* kNearestWindow = "Undo Nearest Neighbor";
 inline constexpr const char* kBresenhamWindow = "Undo Bresenham";
 inline constexpr const char* kWindowTitles[] = {kOriginalWindow, kNearestWindow,
                                                 kBresenhamWindow};
-
-// "Scale: 50%   Bresenham: 812   CVResize: 907   Bresenham"
-std::string progressText(const SweepProgress& progress);
 
 void openWindows();
 

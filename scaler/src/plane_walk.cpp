@@ -22,12 +22,10 @@ class PlaneWalker {
               const PlaneKernels& kernels)
       : dst_(dst),
         src_(src),
-        srcWidth_(rowPlan.srcWidth),
-        dstWidth_(rowPlan.dstWidth),
         rowPlan_(rowPlan),
         kernels_(kernels),
-        scanBuffer_(new uint8_t[static_cast<std::size_t>(dstWidth_)]),
-        aheadBuffer_(new uint8_t[static_cast<std::size_t>(dstWidth_)]),
+        scanBuffer_(new uint8_t[static_cast<std::size_t>(rowPlan.dstWidth)]),
+        aheadBuffer_(new uint8_t[static_cast<std::size_t>(rowPlan.dstWidth)]),
         scanLine_(scanBuffer_.get()),
         aheadLine_(aheadBuffer_.get()) {}
 
@@ -60,21 +58,21 @@ class PlaneWalker {
   void averageWithRowBelow(int sourceRow) {
     if (aheadRow_ == sourceRow + 1) return;
     scaleSourceRow(aheadLine_, sourceRow + 1);
-    kernels_.averageRows(scanLine_, aheadLine_, dstWidth_);
+    kernels_.averageRows(scanLine_, aheadLine_, rowPlan_.dstWidth);
     aheadRow_ = sourceRow + 1;
   }
 
   void emitScanLine(int count) {
     for (int i = 0; i < count; ++i) {
-      std::memcpy(dst_ + static_cast<std::ptrdiff_t>(emitted_) * dstWidth_,
-                  scanLine_, static_cast<std::size_t>(dstWidth_));
+      std::memcpy(dst_ + static_cast<std::ptrdiff_t>(emitted_) * rowPlan_.dstWidth,
+                  scanLine_, static_cast<std::size_t>(rowPlan_.dstWidth));
       ++emitted_;
     }
   }
 
  private:
   const uint8_t* sourceRowAt(int row) const {
-    return src_ + static_cast<std::ptrdiff_t>(row) * srcWidth_;
+    return src_ + static_cast<std::ptrdiff_t>(row) * rowPlan_.srcWidth;
   }
 
   void scaleSourceRow(uint8_t* line, int row) {
@@ -83,8 +81,6 @@ class PlaneWalker {
 
   uint8_t* const dst_;
   const uint8_t* const src_;
-  const int srcWidth_;
-  const int dstWidth_;
   const RowPlan rowPlan_;
   const PlaneKernels kernels_;
   std::unique_ptr<uint8_t[]> scanBuffer_;

@@ -63,7 +63,7 @@ void pickEveryNth(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
   for (; i < count; ++i) dst[i] = src[i * stride];
 }
 
-// Body samples [begin, end) by one cursor that stands before `begin`.
+// Body samples from `begin` on by one cursor that stands before `begin`.
 void walkSingle(uint8_t* dst, const uint8_t* src, int begin, RowCursor cursor,
                 const RowPlan& plan) {
   const BresenhamSteps& steps = plan.steps;
@@ -72,6 +72,12 @@ void walkSingle(uint8_t* dst, const uint8_t* src, int begin, RowCursor cursor,
     dst[i] = sampleAt(src, cursor, steps.threshold);
     advance(cursor, steps.wholeStep, steps.fractionStep, carryAt);
   }
+}
+
+// Copies of the last source sample after the body.
+void fillTail(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
+  std::memset(dst + plan.steps.bodyLength, src[plan.srcWidth - 1],
+              static_cast<std::size_t>(plan.steps.tailLength));
 }
 
 void walkInterleaved(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
@@ -111,8 +117,7 @@ void scaleRowFast(uint8_t* __restrict dst, const uint8_t* __restrict src,
       walkInterleaved(dst, src, plan);
       break;
   }
-  std::memset(dst + plan.steps.bodyLength, src[plan.srcWidth - 1],
-              static_cast<std::size_t>(plan.steps.tailLength));
+  fillTail(dst, src, plan);
 }
 
 void scaleRowPairFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
@@ -129,8 +134,7 @@ void scaleRowPairFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
   const RowCursor cursor = scaleRowPairShuffles(scan, ahead, src, srcBelow, plan, &done);
   for (const auto& [line, row] : {std::pair{scan, src}, std::pair{ahead, srcBelow}}) {
     walkSingle(line, row, done, cursor, plan);
-    std::memset(line + plan.steps.bodyLength, row[plan.srcWidth - 1],
-                static_cast<std::size_t>(plan.steps.tailLength));
+    fillTail(line, row, plan);
   }
   averageRowsFast(scan + done, ahead + done, plan.dstWidth - done);
 }

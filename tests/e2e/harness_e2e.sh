@@ -13,9 +13,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 
 fail() { echo "FAIL ($case_name): $*" >&2; exit 1; }
 
-# A display of its own; a random start keeps parallel tests from racing for
-# the same server number.
-xvfb() { xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1200x24" "$@"; }
+xvfb() { "$(dirname "$self")/../../scripts/with-xvfb" "$@"; }
 
 report_lines() { if [ -f comparison.txt ]; then wc -l <comparison.txt; else echo 0; fi; }
 
