@@ -38,6 +38,33 @@ struct ScaledImageStorage {
 // which grows when too small.
 cv::Mat scaledImageIn(ScaledImageStorage& storage, int index, cv::Size size, int type);
 
+// `loadedImage` down to the size of `scaled` and back to its own size in
+// `result`, both ways by cv::resize with `interpolation`.
+void openCvRoundTrip(const cv::Mat& loadedImage, cv::Mat& scaled, cv::Mat& result,
+                     int interpolation);
+
+// The working planes of one planewise round trip: the loaded image's
+// channels, the scaled planes, and the planes back at full size.
+struct RoundTripPlanes {
+  std::array<cv::Mat, 3>& split;
+  std::array<cv::Mat, 3>& scaled;
+  std::array<cv::Mat, 3>& enlarged;
+};
+
+// Scales one packed single-channel plane into another of its own size.
+using PlaneScaler = void (*)(const cv::Mat& source, cv::Mat& destination);
+
+// `loadedImage` split into its planes, each plane down to the size of the
+// scaled planes and back by `scalePlane`, merged into `result`. Every plane
+// must be packed; `split` and `enlarged` have the loaded size.
+void planewiseRoundTrip(const cv::Mat& loadedImage, const RoundTripPlanes& planes,
+                        PlaneScaler scalePlane, cv::Mat& result, StageTimer& timer);
+
+// The planewise round trip by the Bresenham scaler.
+void bresenhamRoundTrip(const cv::Mat& loadedImage, const RoundTripPlanes& planes,
+                        cv::Mat& result, StageTimer& timer);
+
+// Both round trips of one percentage of the sweep.
 void runRoundTrips(const cv::Mat& loadedImage, cv::Size scaledSize,
                    FullSizeImages& images, ScaledImageStorage& storage,
                    StageTimer& timer);

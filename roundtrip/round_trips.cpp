@@ -22,10 +22,7 @@ size_t imageBytes(cv::Size size, int type) {
   return static_cast<size_t>(size.width) * static_cast<size_t>(size.height) * CV_ELEM_SIZE(type);
 }
 
-// Scales one single-channel plane into another with the Bresenham scaler;
-// both must be packed (row stride equal to width).
 void scalePlane(const cv::Mat& source, cv::Mat& destination) {
-  CV_Assert(isPackedPlane(source) && isPackedPlane(destination));
   bresenhamScalePlane(destination.data, source.data, source.cols, source.rows,
                       destination.cols, destination.rows, kMidFactor);
 }
@@ -61,6 +58,32 @@ cv::Mat scaledImageIn(ScaledImageStorage& storage, int index, cv::Size size, int
   return cv::Mat(size, type, buffer.data);
 }
 
+void openCvRoundTrip(const cv::Mat& loadedImage, cv::Mat& scaled, cv::Mat& result,
+                     int interpolation) {
+  cv::resize(loadedImage, scaled, scaled.size(), 0, 0, interpolation);
+  cv::resize(scaled, result, loadedImage.size(), 0, 0, interpolation);
+}
+
+void planewiseRoundTrip(const cv::Mat& loadedImage, const RoundTripPlanes& planes,
+                        PlaneScaler scalePlane, cv::Mat& result, StageTimer& timer) {
+  cv::split(loadedImage, planes.split.data());
+  timer.lap(Stage::SplitAndMerge);
+  for (int c = 0; c < 3; ++c) {
+    CV_Assert(isPackedPlane(planes.split[c]) && isPackedPlane(planes.scaled[c]) &&
+              isPackedPlane(planes.enlarged[c]));
+    scalePlane(planes.split[c], planes.scaled[c]);
+  }
+  for (int c = 0; c < 3; ++c) scalePlane(planes.scaled[c], planes.enlarged[c]);
+  timer.lap(Stage::BresenhamRoundTrip);
+  cv::merge(planes.enlarged.data(), planes.enlarged.size(), result);
+  timer.lap(Stage::SplitAndMerge);
+}
+
+void bresenhamRoundTrip(const cv::Mat& loadedImage, const RoundTripPlanes& planes,
+                        cv::Mat& result, StageTimer& timer) {
+  planewiseRoundTrip(loadedImage, planes, scalePlane, result, timer);
+}
+
 void runRoundTrips(const cv::Mat& loadedImage, cv::Size scaledSize,
                    FullSizeImages& images, ScaledImageStorage& storage,
                    StageTimer& timer) {
@@ -69,18 +92,8 @@ void runRoundTrips(const cv::Mat& loadedImage, cv::Size scaledSize,
   for (int c = 0; c < 3; ++c) scaledPlanes[c] = scaledImageIn(storage, c, scaledSize, CV_8UC1);
   timer.lap(Stage::Allocation);
 
-  cv::resize(loadedImage, nearestScaled, scaledSize, 0, 0, cv::INTER_NEAREST);
+  openCvRoundTrip(loadedImage, nearestScaled, images.nearestResult, cv::INTER_NEAREST);
   timer.lap(Stage::NearestRoundTrip);
-  cv::split(loadedImage, images.splitPlanes.data());
-  timer.lap(Stage::SplitAndMerge);
-  for (int c = 0; c < 3; ++c) scalePlane(images.splitPlanes[c], scaledPlanes[c]);
-  timer.lap(Stage::BresenhamRoundTrip);
-  cv::resize(nearestScaled, images.nearestResult, loadedImage.size(), 0, 0,
-             cv::INTER_NEAREST);
-  timer.lap(Stage::NearestRoundTrip);
-  for (int c = 0; c < 3; ++c) scalePlane(scaledPlanes[c], images.enlargedPlanes[c]);
-  timer.lap(Stage::BresenhamRoundTrip);
-  cv::merge(images.enlargedPlanes.data(), images.enlargedPlanes.size(),
-            images.bresenhamResult);
-  timer.lap(Stage::SplitAndMerge);
+  bresenhamRoundTrip(loadedImage, {images.splitPlanes, scaledPlanes, images.enlargedPlanes},
+                     images.bresenhamResult, timer);
 }

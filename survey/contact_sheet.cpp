@@ -1,0 +1,126 @@
+#include "contact_sheet.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "inputs.h"
+#include "output_file.h"
+#include "scaled_size.h"
+
+namespace {
+
+constexpr int kInputsShown = 3;
+constexpr int kCropSide = 48;
+constexpr int kZoom = 4;
+constexpr int kGap = 8;
+constexpr int kLabelWidth = 170;
+constexpr int kHeaderHeight = 30;
+const cv::Scalar kBackground(255, 255, 255);
+const cv::Scalar kInk(0, 0, 0);
+
+// The crop with the most detail: of the blocks of a coarse grid, the one
+// whose grey levels vary most.
+cv::Rect detailedCrop(const cv::Mat& image) {
+  const int width = std::min(kCropSide, image.cols);
+  const int height = std::min(kCropSide, image.rows);
+  cv::Mat grey;
+  cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
+  cv::Rect best(0, 0, width, height);
+  double bestVariance = -1;
+  for (int y = 0; y + height <= image.rows; y += std::max(1, height / 2)) {
+    for (int x = 0; x + width <= image.cols; x += std::max(1, width / 2)) {
+      const cv::Rect block(x, y, width, height);
+      cv::Scalar mean, deviation;
+      cv::meanStdDev(grey(block), mean, deviation);
+      if (deviation[0] > bestVariance) {
+        bestVariance = deviation[0];
+        best = block;
+      }
+    }
+  }
+  return best;
+}
+
+void label(cv::Mat& sheet, const std::string& text, cv::Point origin) {
+  cv::putText(sheet, text, origin, cv::FONT_HERSHEY_SIMPLEX, 0.45, kInk, 1, cv::LINE_AA);
+}
+
+std::string shortName(const std::string& input) {
+  std::string name = input.substr(input.find_last_of('/') + 1);
+  if (looksLikePattern(input)) name = input.substr(std::string("pattern:").size());
+  return name.size() > 22 ? name.substr(0, 21) + "~" : name;
+}
+
+void placeTile(cv::Mat& sheet, const cv::Mat& image, const cv::Rect& crop, int row, int column) {
+  cv::Mat zoomed;
+  cv::resize(image(crop), zoomed, cv::Size(), kZoom, kZoom, cv::INTER_NEAREST);
+  const int tile = kCropSide * kZoom + kGap;
+  zoomed.copyTo(sheet(cv::Rect(kLabelWidth + column * tile, kHeaderHeight + row * tile,
+                               zoomed.cols, zoomed.rows)));
+}
+
+}  // namespace
+
+std::vector<int> contactSheetScales(const std::vector<int>& scales) {
+  std::vector<int> chosen;
+  for (const int target : {10, 33, 150}) {
+    const int nearest = *std::min_element(scales.begin(), scales.end(), [&](int a, int b) {
+      return std::abs(a - target) < std::abs(b - target);
+    });
+    if (std::find(chosen.begin(), chosen.end(), nearest) == chosen.end()) chosen.push_back(nearest);
+  }
+  return chosen;
+}
+
+bool writeContactSheet(const std::string& path, const ContactSheetRequest& request,
+                       const std::function<void(const std::string&)>& message) {
+  std::vector<std::pair<std::string, cv::Mat>> shown;
+  for (size_t i = 0; i < request.inputs.size() && shown.size() < kInputsShown; ++i) {
+    if (request.skippedInputs.count(static_cast<int>(i)) != 0) continue;
+    cv::Mat image = loadSurveyInput(request.inputs[i]);
+    if (image.empty()) {
+      message("scale-survey: cannot read " + request.inputs[i] + "; left out of the contact sheet");
+      continue;
+    }
+    shown.emplace_back(request.inputs[i], image);
+  }
+  if (shown.empty()) return false;
+
+  const std::vector<int> scales = contactSheetScales(request.scales);
+  const int tile = kCropSide * kZoom + kGap;
+  const int columns = 1 + static_cast<int>(request.methods.size());
+  const int rows = static_cast<int>(shown.size() * scales.size());
+  cv::Mat sheet(kHeaderHeight + rows * tile, kLabelWidth + columns * tile, CV_8UC3, kBackground);
+  label(sheet, "original", cv::Point(kLabelWidth, 20));
+  for (size_t m = 0; m < request.methods.size(); ++m)
+    label(sheet, methodName(request.methods[m]),
+          cv::Point(kLabelWidth + static_cast<int>(m + 1) * tile, 20));
+
+  RoundTripScratch scratch;
+  int row = 0;
+  for (const auto& [name, image] : shown) {
+    const cv::Rect crop = detailedCrop(image);
+    const ScaledSize largest = scaledSizeFor(image.cols, image.rows, scales.back());
+    prepareScratch(scratch, image.size(), cv::Size(largest.width, largest.height));
+    for (const int scale : scales) {
+      const int top = kHeaderHeight + row * tile;
+      label(sheet, shortName(name), cv::Point(6, top + 20));
+      label(sheet, "at " + std::to_string(scale) + " %", cv::Point(6, top + 42));
+      placeTile(sheet, image, crop, row, 0);
+      const ScaledSize scaled = scaledSizeFor(image.cols, image.rows, scale);
+      for (size_t m = 0; m < request.methods.size(); ++m) {
+        const cv::Mat& result = roundTrip(request.methods[m], image,
+                                          cv::Size(scaled.width, scaled.height), scratch);
+        placeTile(sheet, result, crop, row, static_cast<int>(m + 1));
+      }
+      ++row;
+    }
+  }
+  std::vector<uchar> png;
+  cv::imencode(".png", sheet, png);
+  writeFileAtomically(path, std::string(png.begin(), png.end()));
+  return true;
+}

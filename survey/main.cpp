@@ -1,0 +1,159 @@
+// scale-survey: judges the Bresenham scaler against other resamplers over
+// many images and scales by the total of absolute differences, PSNR and
+// SSIM of each round trip, on every core; with --shard and merge, over
+// several machines.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/core/utils/logger.hpp>
+#include <tbb/info.h>
+
+#include "inputs.h"
+#include "manifest.h"
+#include "merge.h"
+#include "output_file.h"
+#include "progress.h"
+#include "results_csv.h"
+#include "survey_options.h"
+#include "survey_reports.h"
+#include "survey_run.h"
+
+namespace {
+
+constexpr int kUsageStatus = 2;
+constexpr int kFailureStatus = 1;
+
+std::string allMethodNames() {
+  std::string names;
+  for (const Method method : allMethods()) names += (names.empty() ? "" : ",") + std::string(methodName(method));
+  return names;
+}
+
+struct CommandLine {
+  CLI::App app{"Surveys round trips of the Bresenham scaler and other resamplers over many\n"
+               "images and scales, by total absolute difference, PSNR and SSIM.\n"
+               "An INPUT is an image file, a folder of them, or pattern:NAME:WIDTHxHEIGHT\n"
+               "(NAME: zoneplate or checker).",
+               "scale-survey"};
+  std::vector<std::string> inputs;
+  std::string methods = allMethodNames();
+  std::string scales = "1-499";
+  int jobs = tbb::info::default_concurrency();
+  std::string out = "survey";
+  std::string shard = "0/1";
+  bool quiet = false;
+  CLI::App* merge = nullptr;
+  std::string mergeOut;
+  std::vector<std::string> shardDirs;
+
+  CommandLine() {
+    app.add_option("--methods", methods, "Comma-separated methods, in the order of the results")
+        ->capture_default_str();
+    app.add_option("--scales", scales, "Scales in per cent, 1 to 499: 25,50,75 or 1-40,99-101")
+        ->capture_default_str();
+    app.add_option("--jobs", jobs, "Threads")->check(CLI::PositiveNumber)->capture_default_str();
+    app.add_option("--out", out, "Output folder")->capture_default_str();
+    app.add_option("--shard", shard, "K/N: only the work items whose index is K modulo N")
+        ->capture_default_str();
+    app.add_flag("--quiet", quiet, "No progress on stderr");
+    app.add_option("inputs", inputs, "Image files, folders or patterns");
+    merge = app.add_subcommand("merge", "Merge the shards of one survey into --out");
+    merge->add_option("--out", mergeOut, "Output folder")->required();
+    merge->add_option("shards", shardDirs, "The shards' output folders")->required();
+    app.require_subcommand(0, 1);
+  }
+};
+
+int usageError(const CLI::App& app, const std::string& why) {
+  std::fprintf(stderr, "scale-survey: %s\n\n%s", why.c_str(), app.help().c_str());
+  return kUsageStatus;
+}
+
+// The options of a survey run, or a usage error.
+std::optional<SurveyOptions> surveyOptions(const CommandLine& line, std::string* why) {
+  SurveyOptions options;
+  if (line.inputs.empty()) return *why = "no input given", std::nullopt;
+  for (const std::string& input : line.inputs)
+    if (looksLikePattern(input) && !parsePattern(input))
+      return *why = "not a pattern: " + input + " (pattern:zoneplate|checker:WIDTHxHEIGHT)",
+             std::nullopt;
+  const auto methods = parseMethodList(line.methods);
+  if (!methods) return *why = "bad method list: " + line.methods + " (methods: " + allMethodNames() + ")", std::nullopt;
+  const auto scales = parseScaleList(line.scales);
+  if (!scales) return *why = "bad scale list: " + line.scales + " (scales 1 to 499)", std::nullopt;
+  const auto shard = parseShard(line.shard);
+  if (!shard) return *why = "bad shard: " + line.shard + " (K/N with 0 <= K < N)", std::nullopt;
+  options.inputs = expandInputs(line.inputs);
+  options.methods = *methods;
+  options.scales = *scales;
+  options.shard = *shard;
+  options.jobs = line.jobs;
+  options.outDir = line.out;
+  options.quiet = line.quiet;
+  return options;
+}
+
+int survey(const SurveyOptions& options) {
+  std::error_code error;
+  std::filesystem::create_directories(options.outDir, error);
+  if (error) {
+    std::fprintf(stderr, "scale-survey: cannot create %s: %s\n", options.outDir.c_str(),
+                 error.message().c_str());
+    return kFailureStatus;
+  }
+  // Until the new manifest is written last, the folder does not pass for a
+  // finished survey.
+  const std::string manifestPath = options.outDir + "/" + kManifestFileName;
+  std::filesystem::remove(manifestPath, error);
+
+  Progress progress(Progress::styleFor(options.quiet), shardItemCount(options),
+                    static_cast<int>(options.inputs.size()));
+  SurveyManifest manifest = manifestFor(options);
+  {
+    OutputFile results(options.outDir + "/results.csv");
+    results.write(std::string(kResultsHeader) + "\n");
+    manifest.failedInputs = runSurvey(options, results, progress);
+    progress.finish();
+    results.commit();
+  }
+  // A shard's summary would be of a part; merge writes the whole one.
+  if (options.shard.count == 1)
+    writeSurveyReports(options.outDir, manifest,
+                       [&](const std::string& text) { progress.message(text); });
+  writeFileAtomically(manifestPath, manifestText(manifest));
+  return manifest.failedInputs.empty() ? 0 : kFailureStatus;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+  // The survey's own pool runs the items; each round trip stays on its thread.
+  cv::setNumThreads(1);
+  CommandLine line;
+  try {
+    line.app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return line.app.exit(help);
+  } catch (const CLI::ParseError& error) {
+    return usageError(line.app, error.what());
+  }
+  try {
+    if (*line.merge) return mergeShards(line.mergeOut, line.shardDirs);
+    std::string why;
+    const std::optional<SurveyOptions> options = surveyOptions(line, &why);
+    if (!options) return usageError(line.app, why);
+    return survey(*options);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "scale-survey: out of memory\n");
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "scale-survey: %s\n", failure.what());
+  }
+  return kFailureStatus;
+}

@@ -1,0 +1,48 @@
+// What the summary and the plots need from results.csv, gathered in one
+// streaming pass: mean PSNR and SSIM per method at each scale and in bands
+// of scales, and how Bresenham's totals compare with each other method's.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+struct MeanOf {
+  double sum = 0;
+  long long count = 0;
+  bool infinite = false;  // an infinite value makes the mean infinite
+  void add(double value);
+  bool empty() const { return count == 0; }
+  double mean() const;
+};
+
+struct QualityMeans {
+  MeanOf psnr;
+  MeanOf ssim;
+};
+
+struct ScaleBand {
+  int first;
+  int last;
+};
+inline constexpr std::array<ScaleBand, 7> kScaleBands{
+    {{1, 9}, {10, 24}, {25, 49}, {50, 99}, {100, 100}, {101, 199}, {200, 499}}};
+
+struct BresenhamTally {
+  long long smaller = 0;  // Bresenham's sad smaller than the method's
+  long long equal = 0;
+  long long larger = 0;
+};
+
+struct ResultsDigest {
+  std::vector<std::string> methods;
+  std::vector<int> scales;
+  long long inputs = 0;                                  // distinct runs of image rows
+  std::vector<std::vector<QualityMeans>> byScale;        // [method][scale index]
+  std::vector<std::array<QualityMeans, 7>> byBand;       // [method][band]
+  std::vector<BresenhamTally> againstBresenham;          // [method]; empty without bresenham
+};
+
+// Throws std::runtime_error when the file cannot be read or is malformed.
+ResultsDigest digestResults(const std::string& resultsPath, const std::vector<std::string>& methods,
+                            const std::vector<int>& scales);

@@ -1,0 +1,69 @@
+#include "summary_report.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string formatMean(const MeanOf& mean, int places) {
+  if (mean.empty()) return "-";
+  if (mean.infinite) return "inf";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", places, mean.mean());
+  return text;
+}
+
+std::string bandName(const ScaleBand& band) {
+  return band.first == band.last ? std::to_string(band.first)
+                                 : std::to_string(band.first) + "-" + std::to_string(band.last);
+}
+
+std::string bandTable(const ResultsDigest& digest, MeanOf QualityMeans::*measure, int places) {
+  std::string table = "| method |";
+  std::string rule = "|---|";
+  for (const ScaleBand& band : kScaleBands) {
+    table += " " + bandName(band) + " % |";
+    rule += "---:|";
+  }
+  table += "\n" + rule + "\n";
+  for (size_t m = 0; m < digest.methods.size(); ++m) {
+    table += "| " + digest.methods[m] + " |";
+    for (const QualityMeans& band : digest.byBand[m])
+      table += " " + formatMean(band.*measure, places) + " |";
+    table += "\n";
+  }
+  return table;
+}
+
+std::string tallyTable(const ResultsDigest& digest) {
+  std::string table =
+      "| against | Bresenham smaller | equal | Bresenham larger |\n|---|---:|---:|---:|\n";
+  for (size_t m = 0; m < digest.methods.size(); ++m) {
+    if (digest.methods[m] == "bresenham") continue;
+    const BresenhamTally& tally = digest.againstBresenham[m];
+    table += "| " + digest.methods[m] + " | " + std::to_string(tally.smaller) + " | " +
+             std::to_string(tally.equal) + " | " + std::to_string(tally.larger) + " |\n";
+  }
+  return table;
+}
+
+}  // namespace
+
+std::string summaryMarkdown(const ResultsDigest& digest) {
+  std::string text = "# Survey summary\n\n";
+  text += std::to_string(digest.inputs) + " input(s), " + std::to_string(digest.methods.size()) +
+          " method(s), " + std::to_string(digest.scales.size()) +
+          " scale(s). Each figure is a mean over the inputs and the scales of its band; "
+          "\"-\" marks a band with no row, \"inf\" a band holding an exact round trip.\n\n";
+  text += "## Mean PSNR (dB)\n\n" + bandTable(digest, &QualityMeans::psnr, 2) + "\n";
+  text += "## Mean SSIM\n\n" + bandTable(digest, &QualityMeans::ssim, 4) + "\n";
+  text += "## Bresenham against each method\n\n";
+  if (digest.againstBresenham.empty()) {
+    text += "The survey did not include `bresenham`.\n";
+  } else {
+    text +=
+        "How often the Bresenham round trip has the smaller, the same or the larger total of "
+        "absolute differences, over every (input, scale).\n\n" +
+        tallyTable(digest);
+  }
+  return text;
+}

@@ -1,0 +1,189 @@
+// Items flow through a TBB pipeline: a serial stage that loads each input
+// once and hands out its items, a parallel stage that runs the round trip
+// and its measures, and a serial stage that writes records in order. The
+// pipeline holds a few items per thread, so memory is bounded by the jobs
+// in flight, not by the number of inputs or scales.
+#include "survey_run.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/global_control.h>
+#include <tbb/parallel_pipeline.h>
+
+#include "inputs.h"
+#include "measures.h"
+#include "methods.h"
+#include "results_csv.h"
+#include "scaled_size.h"
+
+namespace {
+
+struct PreparedInput {
+  int index;
+  std::string name;
+  cv::Mat image;
+  std::optional<SsimReference> ssim;
+  cv::Size largestScaled;
+};
+
+struct WorkItem {
+  std::shared_ptr<const PreparedInput> input;
+  Method method;
+  int scale;
+  bool lastOfInput;
+  long long itemsOfInput;
+  std::string record;
+};
+
+using ItemPointer = std::shared_ptr<WorkItem>;
+
+struct ThreadScratch {
+  RoundTripScratch roundTrip;
+  int preparedFor = -1;  // the input index its sizes fit
+};
+
+cv::Size scaledSize(const cv::Mat& image, int scale) {
+  const ScaledSize size = scaledSizeFor(image.cols, image.rows, scale);
+  return {size.width, size.height};
+}
+
+// Hands out the shard's items in canonical order, loading each input when
+// its first item comes up.
+class ItemSource {
+ public:
+  ItemSource(const SurveyOptions& options, Progress& progress, std::vector<int>& failed)
+      : options_(options), progress_(progress), failed_(failed),
+        perInput_(static_cast<long long>(options.methods.size()) * options.scales.size()) {}
+
+  // The next item, or none at the end of the survey.
+  std::optional<WorkItem> next() {
+    for (;;) {
+      if (!current_ && !advanceToNextInput()) return std::nullopt;
+      if (position_ < perInput_) {
+        const long long local = position_;
+        position_ += step();
+        const long long inputItems = itemsIn(current_->index);
+        ++handedOut_;
+        return WorkItem{current_,
+                        options_.methods[local / options_.scales.size()],
+                        options_.scales[local % options_.scales.size()],
+                        handedOut_ == inputItems, inputItems, {}};
+      }
+      current_.reset();
+    }
+  }
+
+ private:
+  long long step() const { return options_.shard.count; }
+
+  // The first position of input `index` that belongs to the shard.
+  long long firstPositionIn(int index) const {
+    const long long base = index * perInput_;
+    const long long shard = options_.shard.index, count = options_.shard.count;
+    return ((shard - base) % count + count) % count;
+  }
+
+  long long itemsIn(int index) const {
+    const long long first = firstPositionIn(index);
+    return first >= perInput_ ? 0 : (perInput_ - 1 - first) / step() + 1;
+  }
+
+  bool advanceToNextInput() {
+    while (++inputIndex_ < static_cast<int>(options_.inputs.size())) {
+      if (itemsIn(inputIndex_) == 0) continue;
+      const std::string& name = options_.inputs[inputIndex_];
+      cv::Mat image = loadSurveyInput(name);
+      if (image.empty()) {
+        progress_.message("scale-survey: cannot read or decode " + name + "; skipped");
+        failed_.push_back(inputIndex_);
+        continue;
+      }
+      auto input = std::make_shared<PreparedInput>();
+      input->index = inputIndex_;
+      input->name = name;
+      input->image = image;
+      if (ssimApplies(image.size())) input->ssim = makeSsimReference(image);
+      input->largestScaled = scaledSize(image, options_.scales.back());
+      current_ = std::move(input);
+      position_ = firstPositionIn(inputIndex_);
+      handedOut_ = 0;
+      return true;
+    }
+    return false;
+  }
+
+  const SurveyOptions& options_;
+  Progress& progress_;
+  std::vector<int>& failed_;
+  const long long perInput_;
+  int inputIndex_ = -1;
+  std::shared_ptr<const PreparedInput> current_;
+  long long position_ = 0;
+  long long handedOut_ = 0;
+};
+
+std::string recordOf(const WorkItem& item, ThreadScratch& scratch) {
+  const PreparedInput& input = *item.input;
+  if (scratch.preparedFor != input.index) {
+    prepareScratch(scratch.roundTrip, input.image.size(), input.largestScaled);
+    scratch.preparedFor = input.index;
+  }
+  const cv::Size size = scaledSize(input.image, item.scale);
+  const cv::Mat& result = roundTrip(item.method, input.image, size, scratch.roundTrip);
+  const RoundTripMeasures measures =
+      measureRoundTrip(input.image, result, input.ssim ? &*input.ssim : nullptr);
+  return formatResultsRow(
+      {input.name, input.image.size(), methodName(item.method), item.scale, size, measures});
+}
+
+}  // namespace
+
+long long surveyItemCount(const SurveyOptions& options) {
+  return static_cast<long long>(options.inputs.size()) * options.methods.size() *
+         options.scales.size();
+}
+
+long long shardItemCount(const SurveyOptions& options) {
+  const long long total = surveyItemCount(options);
+  return total <= options.shard.index
+             ? 0
+             : (total - 1 - options.shard.index) / options.shard.count + 1;
+}
+
+std::vector<int> runSurvey(const SurveyOptions& options, OutputFile& results, Progress& progress) {
+  std::vector<int> failed;
+  tbb::global_control threads(tbb::global_control::max_allowed_parallelism,
+                              static_cast<size_t>(options.jobs));
+  tbb::enumerable_thread_specific<ThreadScratch> scratch;
+  ItemSource source(options, progress, failed);
+
+  tbb::parallel_pipeline(
+      static_cast<size_t>(options.jobs) * 4,
+      tbb::make_filter<void, ItemPointer>(
+          tbb::filter_mode::serial_in_order,
+          [&](tbb::flow_control& control) -> ItemPointer {
+            std::optional<WorkItem> item = source.next();
+            if (!item) {
+              control.stop();
+              return nullptr;
+            }
+            return std::make_shared<WorkItem>(std::move(*item));
+          }) &
+          tbb::make_filter<ItemPointer, ItemPointer>(
+              tbb::filter_mode::parallel,
+              [&](ItemPointer item) {
+                item->record = recordOf(*item, scratch.local());
+                return item;
+              }) &
+          tbb::make_filter<ItemPointer, void>(
+              tbb::filter_mode::serial_in_order, [&](const ItemPointer& done) {
+                results.write(done->record);
+                progress.itemDone();
+                if (done->lastOfInput)
+                  progress.inputDone(done->input->index, done->input->name, done->itemsOfInput);
+              }));
+  return failed;
+}
