@@ -42,6 +42,7 @@ RoundTripMeasures measureRoundTrip(const cv::Mat& original, const cv::Mat& resul
   const double meanSquare = static_cast<double>(squared.squares) / static_cast<double>(count);
   measures.psnr = squared.squares == 0 ? std::numeric_limits<double>::infinity()
                                        : 10 * std::log10(255.0 * 255.0 / meanSquare);
-  if (ssim != nullptr) measures.ssim = ssimAgainst(*ssim, result);
+  // An exact round trip has an SSIM of exactly 1, as scikit-image finds too.
+  if (ssim != nullptr) measures.ssim = squared.squares == 0 ? 1.0 : ssimAgainst(*ssim, result);
   return measures;
 }

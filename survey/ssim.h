@@ -16,7 +16,7 @@ inline constexpr int kSsimWindow = 2 * kSsimRadius + 1;
 // sample), worked out once per image rather than once per comparison.
 struct SsimReference {
   cv::Mat original;            // 8-bit, packed, any channel count
-  std::vector<float> mean;     // interior samples, row by row
+  std::vector<float> mean;     // interior samples, row by row, less 128
   std::vector<float> variance;
 };
 
