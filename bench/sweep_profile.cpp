@@ -11,6 +11,9 @@
 #include "sweep.h"
 
 int main(int argc, char** argv) {
+  // OpenCV on one thread, like the Bresenham scaler, so that the two stages
+  // compare like with like.
+  cv::setNumThreads(1);
   const char* path = argc > 1 ? argv[1] : SAMPLE_PHOTO;
   const cv::Mat image = cv::imread(path, cv::IMREAD_COLOR);
   if (image.empty()) {

@@ -45,7 +45,10 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::write(const std::string& text) {
-  if (std::fwrite(text.data(), 1, text.size(), stream_) != text.size()) failed_ = true;
+  if (std::fwrite(text.data(), 1, text.size(), stream_) != text.size()) {
+    failed_ = true;
+    throw failure("cannot write", finalPath_, errno != 0 ? errno : EIO);
+  }
 }
 
 void OutputFile::commit() {

@@ -17,7 +17,7 @@ class OutputFile {
   std::FILE* stream() { return stream_; }
   const std::string& temporaryPath() const { return temporaryPath_; }
 
-  // Writes the text; a failure is remembered and reported by commit().
+  // Writes the text; throws std::runtime_error when the write fails.
   void write(const std::string& text);
 
   // Closes the file, then renames it into place. Throws

@@ -1,0 +1,383 @@
+#!/usr/bin/python3
+"""End-to-end checks of the real scale-survey binary.
+
+    survey_e2e.py SURVEY SCALE_COMPARE DATA_DIR WITH_XVFB [unittest arguments]
+
+Measures are checked against independent code: OpenCV's Python binding for
+the round trips of the cv-* methods, NumPy for the differences and
+scikit-image for SSIM; Bresenham's totals against scale-compare's report.
+"""
+import csv
+import io
+import json
+import os
+import pty
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import cv2
+import numpy as np
+from skimage.metrics import structural_similarity
+
+SURVEY, SCALE_COMPARE, DATA, WITH_XVFB = (os.path.realpath(a) for a in sys.argv[1:5])
+del sys.argv[1:5]
+PHOTOS = sorted(os.path.join(DATA, name) for name in os.listdir(DATA) if name.endswith(".jpg"))
+COFFEE = os.path.join(DATA, "coffee.jpg")
+HEADER = "image,width,height,method,scale,scaled_width,scaled_height,sad,mae,max_error,psnr,ssim"
+INTERPOLATIONS = {
+    "cv-nearest": cv2.INTER_NEAREST, "cv-nearest-exact": cv2.INTER_NEAREST_EXACT,
+    "cv-linear": cv2.INTER_LINEAR, "cv-linear-exact": cv2.INTER_LINEAR_EXACT,
+    "cv-area": cv2.INTER_AREA, "cv-cubic": cv2.INTER_CUBIC, "cv-lanczos4": cv2.INTER_LANCZOS4,
+}
+
+
+def survey(*args, cwd=None, **kwargs):
+    return subprocess.run([SURVEY, *args], cwd=cwd, capture_output=True, text=True, **kwargs)
+
+
+def read_rows(folder):
+    with open(os.path.join(folder, "results.csv"), newline="") as f:
+        return list(csv.DictReader(f))
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def scaled_size(width, height, scale):
+    unrounded = width * scale // 100
+    return max(4, 4 * ((unrounded + 1) // 4)), max(1, height * scale // 100)
+
+
+class SurveyCase(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="scale-survey-e2e-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+
+    def path(self, *names):
+        return os.path.join(self.work, *names)
+
+    def run_ok(self, *args, status=0):
+        result = survey(*args)
+        self.assertEqual(result.returncode, status, result.stderr)
+        return result
+
+
+class AgainstScaleCompare(SurveyCase):
+    """sad of bresenham and cv-nearest equals scale-compare's totals, line by line."""
+
+    def test_whole_sweeps_of_the_shipped_photos(self):
+        for photo in PHOTOS:
+            with self.subTest(photo=os.path.basename(photo)):
+                run = self.path(os.path.basename(photo) + ".run")
+                os.makedirs(run)
+                shutil.copy(photo, os.path.join(run, "mexico.jpg"))
+                env = dict(os.environ, XDG_RUNTIME_DIR=run, ASAN_OPTIONS="detect_leaks=0")
+                compare = subprocess.run([WITH_XVFB, SCALE_COMPARE], cwd=run, env=env,
+                                         capture_output=True, text=True)
+                self.assertEqual(compare.returncode, 0, compare.stderr)
+                with open(os.path.join(run, "comparison.txt")) as f:
+                    report = f.read().splitlines()[1:]
+                self.assertEqual(len(report), 499)
+
+                out = self.path(os.path.basename(photo) + ".survey")
+                self.run_ok("--quiet", "--methods", "bresenham,cv-nearest", "--out", out, photo)
+                rows = read_rows(out)
+                self.assertEqual(len(rows), 2 * 499)
+                for scale, line in enumerate(report, start=1):
+                    fields = line.split("\t")
+                    bresenham, nearest = rows[scale - 1], rows[499 + scale - 1]
+                    self.assertEqual((bresenham["method"], bresenham["scale"]), ("bresenham", str(scale)))
+                    self.assertEqual((nearest["method"], nearest["scale"]), ("cv-nearest", str(scale)))
+                    self.assertEqual(fields[1], " Bresenham: " + bresenham["sad"], line)
+                    self.assertEqual(fields[2], " CVResize: " + nearest["sad"], line)
+
+
+class Measures(SurveyCase):
+    """Every measure of the cv-* rows against NumPy, OpenCV and scikit-image."""
+
+    def check_row(self, row, original):
+        height, width = original.shape[:2]
+        method, scale = row["method"], int(row["scale"])
+        self.assertEqual((int(row["width"]), int(row["height"])), (width, height))
+        size = scaled_size(width, height, scale)
+        self.assertEqual((int(row["scaled_width"]), int(row["scaled_height"])), size)
+        small = cv2.resize(original, size, interpolation=INTERPOLATIONS[method])
+        back = cv2.resize(small, (width, height), interpolation=INTERPOLATIONS[method])
+        difference = np.abs(original.astype(np.int64) - back.astype(np.int64))
+        where = f"{row['image']} {method} {scale}"
+        self.assertEqual(int(row["sad"]), int(difference.sum()), where)
+        self.assertEqual(row["mae"], "%.6f" % (difference.sum() / difference.size), where)
+        self.assertEqual(int(row["max_error"]), int(difference.max()), where)
+        mse = float((difference ** 2).mean())
+        if mse == 0:
+            self.assertEqual(row["psnr"], "inf", where)
+        else:
+            self.assertAlmostEqual(float(row["psnr"]), 10 * np.log10(255 ** 2 / mse), delta=6e-5,
+                                   msg=where)
+        if min(width, height) < 11:
+            self.assertEqual(row["ssim"], "", where)
+            return
+        ssim = structural_similarity(original, back, gaussian_weights=True, sigma=1.5,
+                                     use_sample_covariance=False, data_range=255, channel_axis=2)
+        # Six decimals, within one unit of the last.
+        self.assertLessEqual(abs(float(row["ssim"]) - ssim), 1.5e-6, where)
+        if mse == 0:
+            self.assertEqual(row["ssim"], "1.000000", where)
+
+    def test_measures_match_independent_code(self):
+        inputs = [COFFEE, "pattern:zoneplate:203x157", "pattern:checker:10x40"]
+        methods = "cv-nearest,cv-linear,cv-area,cv-cubic,bresenham"
+        out = self.path("out")
+        self.run_ok("--quiet", "--methods", methods, "--scales", "3,33,50,100,101,233,499",
+                    "--out", out, *inputs)
+        rows = read_rows(out)
+        self.assertEqual(len(rows), 3 * 5 * 7)
+        originals = {COFFEE: cv2.imread(COFFEE, cv2.IMREAD_COLOR)}
+        for name in inputs[1:]:
+            rows_of = [r for r in rows if r["image"] == name]
+            self.assertEqual(len(rows_of), 35)
+        checked = 0
+        for row in rows:
+            if row["image"] != COFFEE or row["method"] == "bresenham":
+                continue
+            self.check_row(row, originals[COFFEE])
+            checked += 1
+        self.assertEqual(checked, 4 * 7)
+        exact = [r for r in rows if r["scale"] == "100" and r["image"] == COFFEE]
+        self.assertTrue(all(r["psnr"] == "inf" and r["ssim"] == "1.000000" for r in exact), exact)
+
+    def test_patterns_match_independent_code(self):
+        # The patterns are checked through their own pixels, read back from
+        # a round trip at 100 %, which is exact for widths of multiples of 4.
+        for pattern, width, height in (("zoneplate", 64, 48), ("checker", 8, 40)):
+            name = f"pattern:{pattern}:{width}x{height}"
+            out = self.path(pattern)
+            self.run_ok("--quiet", "--methods", "cv-linear,cv-area", "--scales", "25,60,100,180",
+                        "--out", out, name)
+            rows = read_rows(out)
+            self.assertEqual(len(rows), 8)
+            if pattern == "checker":
+                image = np.where((np.add.outer(np.arange(height), np.arange(width)) & 1) == 1, 255, 0)
+            else:
+                y, x = np.mgrid[0:height, 0:width]
+                r2 = (x - (width - 1) / 2) ** 2 + (y - (height - 1) / 2) ** 2
+                image = np.floor(127.5 + 127.5 * np.cos(np.pi * r2 / max(width, height)) + 0.5)
+            image = np.repeat(image.astype(np.uint8)[:, :, None], 3, axis=2)
+            for row in rows:
+                self.check_row(row, image)
+
+
+class Sharding(SurveyCase):
+    ARGS = ["--quiet", "--methods", "bresenham,cv-linear,yuv-box,cv-nearest",
+            "--scales", "1-12,99-101,250"]
+
+    def inputs(self):
+        return [COFFEE, "pattern:zoneplate:96x64"]
+
+    def test_jobs_and_shards_give_the_same_files(self):
+        one, two = self.path("one"), self.path("two")
+        self.run_ok(*self.ARGS, "--jobs", "1", "--out", one, *self.inputs())
+        self.run_ok(*self.ARGS, "--jobs", "2", "--out", two, *self.inputs())
+        for name in ("results.csv", "summary.md", "survey.json"):
+            self.assertEqual(read_bytes(os.path.join(one, name)), read_bytes(os.path.join(two, name)), name)
+        self.assertEqual(len(read_rows(one)), 2 * 4 * 16)
+
+        shards = []
+        for k in range(3):
+            shard = self.path(f"shard{k}")
+            self.run_ok(*self.ARGS, "--jobs", "2", "--shard", f"{k}/3", "--out", shard, *self.inputs())
+            shards.append(shard)
+        merged = self.path("merged")
+        # Shards in any order.
+        self.run_ok("merge", "--out", merged, shards[2], shards[0], shards[1])
+        for name in ("results.csv", "summary.md"):
+            self.assertEqual(read_bytes(os.path.join(one, name)), read_bytes(os.path.join(merged, name)), name)
+        for name in ("psnr.png", "ssim.png", "contact-sheet.png"):
+            self.assertGreater(os.path.getsize(os.path.join(merged, name)), 1000, name)
+        # Each shard holds every third item of the canonical order.
+        whole = read_rows(one)
+        for k, shard in enumerate(shards):
+            self.assertEqual(read_rows(shard), whole[k::3])
+
+    def test_merge_refuses_shards_that_do_not_make_one_survey(self):
+        shards = []
+        for k in range(3):
+            shard = self.path(f"shard{k}")
+            self.run_ok(*self.ARGS, "--shard", f"{k}/3", "--out", shard, *self.inputs())
+            shards.append(shard)
+        other = self.path("other")
+        self.run_ok("--quiet", "--methods", "cv-area", "--scales", "50", "--shard", "2/3",
+                    "--out", other, COFFEE)
+        unfinished = self.path("unfinished")
+        shutil.copytree(shards[2], unfinished)
+        os.remove(os.path.join(unfinished, "survey.json"))
+        cases = {
+            "missing": ([shards[0], shards[1]], "missing: 2/3"),
+            "repeated": ([shards[0], shards[1], shards[1], shards[2]], "given twice"),
+            "another survey": ([shards[0], shards[1], other], "another survey"),
+            "unfinished": ([shards[0], shards[1], unfinished], "survey.json"),
+            "not a folder of a survey": ([shards[0], shards[1], self.path("nowhere")], "nowhere"),
+        }
+        for label, (given, message) in cases.items():
+            with self.subTest(label):
+                out = self.path("merged-" + label.replace(" ", "-"))
+                result = survey("merge", "--out", out, *given)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(os.path.exists(os.path.join(out, "results.csv")))
+
+    def test_merge_leaves_out_an_input_it_cannot_reach_from_the_sheet(self):
+        photo = self.path("photo.jpg")
+        shutil.copy(COFFEE, photo)
+        shards = []
+        for k in range(2):
+            shard = self.path(f"shard{k}")
+            self.run_ok(*self.ARGS, "--shard", f"{k}/2", "--out", shard, photo, "pattern:checker:32x32")
+            shards.append(shard)
+        whole = self.path("whole")
+        self.run_ok(*self.ARGS, "--out", whole, photo, "pattern:checker:32x32")
+        os.remove(photo)
+        merged = self.path("merged")
+        result = self.run_ok("merge", "--out", merged, *shards)
+        self.assertIn(photo, result.stderr)
+        self.assertIn("contact sheet", result.stderr)
+        self.assertEqual(read_bytes(os.path.join(whole, "results.csv")),
+                         read_bytes(os.path.join(merged, "results.csv")))
+        self.assertTrue(os.path.exists(os.path.join(merged, "contact-sheet.png")))
+
+
+class Inputs(SurveyCase):
+    def test_folder_input_takes_image_files_by_name(self):
+        folder = self.path("photos")
+        os.makedirs(os.path.join(folder, "nested"))
+        shutil.copy(COFFEE, os.path.join(folder, "b.jpg"))
+        cv2.imwrite(os.path.join(folder, "a.png"), cv2.imread(COFFEE)[:50, :60])
+        shutil.copy(COFFEE, os.path.join(folder, "nested", "c.jpg"))
+        with open(os.path.join(folder, "notes.txt"), "w") as f:
+            f.write("not an image\n")
+        out = self.path("out")
+        self.run_ok("--quiet", "--methods", "cv-area", "--scales", "50", "--out", out,
+                    folder, "pattern:checker:16x16")
+        images = [row["image"] for row in read_rows(out)]
+        self.assertEqual(images, [os.path.join(folder, "a.png"), os.path.join(folder, "b.jpg"),
+                                  "pattern:checker:16x16"])
+        with open(os.path.join(out, "survey.json")) as f:
+            self.assertEqual(json.load(f)["inputs"], images)
+
+    def test_unreadable_input_is_named_and_skipped(self):
+        broken = self.path("broken.jpg")
+        with open(broken, "w") as f:
+            f.write("not a JPEG\n")
+        missing = self.path("missing.png")
+        out = self.path("out")
+        result = survey("--methods", "cv-area,bresenham", "--scales", "10,50", "--out", out,
+                        broken, COFFEE, missing, "pattern:zoneplate:32x32")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn(broken, result.stderr)
+        self.assertIn(missing, result.stderr)
+        rows = read_rows(out)
+        self.assertEqual(sorted({row["image"] for row in rows}), sorted([COFFEE, "pattern:zoneplate:32x32"]))
+        self.assertEqual(len(rows), 8)
+        for name in ("summary.md", "psnr.png", "ssim.png", "contact-sheet.png", "survey.json"):
+            self.assertTrue(os.path.exists(os.path.join(out, name)), name)
+        with open(os.path.join(out, "summary.md")) as f:
+            summary = f.read()
+        self.assertIn("| cv-area |", summary)
+        self.assertIn("Bresenham smaller", summary)
+
+    def test_usage_errors_write_nothing(self):
+        cases = {
+            "unknown method": ["--methods", "bicubic", COFFEE],
+            "scale 0": ["--scales", "0-10", COFFEE],
+            "scale 500": ["--scales", "499,500", COFFEE],
+            "bad list": ["--scales", "1-", COFFEE],
+            "bad shard": ["--shard", "3/3", COFFEE],
+            "shard of 0": ["--shard", "0/0", COFFEE],
+            "no input": [],
+            "bad pattern": ["pattern:plaid:4x4"],
+            "jobs 0": ["--jobs", "0", COFFEE],
+            "unknown option": ["--fast", COFFEE],
+            "merge without shards": ["merge", "--out", "x"],
+        }
+        for label, args in cases.items():
+            with self.subTest(label):
+                out = self.path("out-" + label.replace(" ", "-"))
+                result = survey("--out", out, *args) if args[:1] != ["merge"] else survey(*args, cwd=self.work)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn("Usage:", result.stderr)
+                self.assertFalse(os.path.exists(out))
+        self.assertEqual(os.listdir(self.work), [])
+
+
+class Robustness(SurveyCase):
+    def test_progress_lines_bar_and_quiet(self):
+        args = ["--methods", "cv-area", "--scales", "10,20", COFFEE, "pattern:checker:16x16"]
+        lines = survey("--out", self.path("lines"), *args)
+        self.assertEqual(lines.returncode, 0)
+        self.assertEqual(len(lines.stderr.splitlines()), 2, lines.stderr)
+        self.assertIn("input 2/2", lines.stderr)
+        quiet = survey("--quiet", "--out", self.path("quiet"), *args)
+        self.assertEqual(quiet.stderr, "")
+
+        leader, follower = pty.openpty()
+        process = subprocess.Popen([SURVEY, "--out", self.path("bar"), *args],
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=follower)
+        os.close(follower)
+        output = b""
+        while True:
+            try:
+                chunk = os.read(leader, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            output += chunk
+        self.assertEqual(process.wait(), 0)
+        os.close(leader)
+        self.assertIn(b"\r[", output)
+        self.assertIn(b"4/4 items", output)
+        self.assertIn(b"left", output)
+
+    def test_interrupted_run_leaves_no_results_that_look_complete(self):
+        out = self.path("out")
+        os.makedirs(out)
+        with open(os.path.join(out, "results.csv"), "w") as f:
+            f.write("an earlier run's results\n")
+        process = subprocess.Popen([SURVEY, "--quiet", "--jobs", "1", "--out", out, COFFEE],
+                                   stderr=subprocess.DEVNULL)
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            partial = [n for n in os.listdir(out) if n.startswith(".results.csv.")]
+            if partial and os.path.getsize(os.path.join(out, partial[0])) > 10000:
+                break
+            time.sleep(0.02)
+        process.kill()
+        process.wait()
+        with open(os.path.join(out, "results.csv")) as f:
+            self.assertEqual(f.read(), "an earlier run's results\n")
+        self.assertFalse(os.path.exists(os.path.join(out, "survey.json")))
+
+    def test_full_disk_is_a_message_and_status_1(self):
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (20000, 20000))
+
+        out = self.path("out")
+        result = subprocess.run([SURVEY, "--quiet", "--methods", "cv-area,bresenham", "--out", out, COFFEE],
+                                capture_output=True, text=True, preexec_fn=small_files)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("cannot write", result.stderr)
+        self.assertIn("results.csv", result.stderr)
+        self.assertEqual([n for n in os.listdir(out)], [])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
