@@ -5,7 +5,10 @@
 // in flight, not by the number of inputs or scales.
 #include "survey_run.h"
 
+#include <atomic>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -39,6 +42,27 @@ struct WorkItem {
 };
 
 using ItemPointer = std::shared_ptr<WorkItem>;
+
+// The first exception of any stage. TBB's pipeline does not destroy the
+// items in flight when a stage throws, so stages catch, the source stops,
+// the items drain, and the exception is thrown again afterwards.
+class FirstFailure {
+ public:
+  void record() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!failure_) failure_ = std::current_exception();
+    failed_ = true;
+  }
+  bool failed() const { return failed_; }
+  void rethrowIfAny() {
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::exception_ptr failure_;
+  std::atomic<bool> failed_{false};
+};
 
 struct ThreadScratch {
   RoundTripScratch roundTrip;
@@ -159,31 +183,47 @@ std::vector<int> runSurvey(const SurveyOptions& options, OutputFile& results, Pr
                               static_cast<size_t>(options.jobs));
   tbb::enumerable_thread_specific<ThreadScratch> scratch;
   ItemSource source(options, progress, failed);
+  FirstFailure failure;
 
   tbb::parallel_pipeline(
       static_cast<size_t>(options.jobs) * 4,
       tbb::make_filter<void, ItemPointer>(
           tbb::filter_mode::serial_in_order,
           [&](tbb::flow_control& control) -> ItemPointer {
-            std::optional<WorkItem> item = source.next();
-            if (!item) {
-              control.stop();
-              return nullptr;
+            try {
+              std::optional<WorkItem> item;
+              if (!failure.failed()) item = source.next();
+              if (item) return std::make_shared<WorkItem>(std::move(*item));
+            } catch (...) {
+              failure.record();
             }
-            return std::make_shared<WorkItem>(std::move(*item));
+            control.stop();
+            return nullptr;
           }) &
           tbb::make_filter<ItemPointer, ItemPointer>(
               tbb::filter_mode::parallel,
               [&](ItemPointer item) {
-                item->record = recordOf(*item, scratch.local());
+                if (failure.failed()) return item;
+                try {
+                  item->record = recordOf(*item, scratch.local());
+                } catch (...) {
+                  failure.record();
+                }
                 return item;
               }) &
           tbb::make_filter<ItemPointer, void>(
               tbb::filter_mode::serial_in_order, [&](const ItemPointer& done) {
-                results.write(done->record);
+                if (failure.failed()) return;
+                try {
+                  results.write(done->record);
+                } catch (...) {
+                  failure.record();
+                  return;
+                }
                 progress.itemDone();
                 if (done->lastOfInput)
                   progress.inputDone(done->input->index, done->input->name, done->itemsOfInput);
               }));
+  failure.rethrowIfAny();
   return failed;
 }

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# scripts/survey-slurm on a one-node Slurm cluster that this test starts and
+# stops itself: a survey of two photographs in four shards gives the same
+# results.csv as a local unsharded run; a failing task gives a non-zero exit
+# that names it and no merged results; re-running only that shard mends it.
+#   survey_slurm_test.sh SCALE_SURVEY DATA_DIR
+set -euo pipefail
+survey=$(realpath "$1")
+data=$(realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+submit="$here/../../scripts/survey-slurm"
+source "$here/one_node_cluster.sh"
+
+fail() { echo "FAIL: $*" >&2; cluster_logs; exit 1; }
+
+work=$(mktemp -d /tmp/survey-slurm-test.XXXXXX)
+trap 'stop_cluster; rm -rf "$work"' EXIT
+start_cluster "$work/cluster"
+
+export SCALE_SURVEY=$survey
+export SBATCH_PARTITION=test
+args=(--methods bresenham,cv-nearest,cv-area --scales 1-12,100,250 "$data/coffee.jpg" "$data/chelsea.jpg")
+"$survey" --quiet --out "$work/local" "${args[@]}"
+
+echo "== four shards, waited for"
+"$submit" --shards 4 --wait --sbatch "--cpus-per-task=1 --time=10" --out "$work/cluster-run" -- \
+  "${args[@]}" >"$work/submit.out" 2>"$work/submit.err" ||
+  fail "survey-slurm failed: $(cat "$work/submit.out" "$work/submit.err")"
+cat "$work/submit.out"
+grep -q '^array job: [0-9]' "$work/submit.out" || fail "no array job id printed"
+grep -q '^merge job: [0-9]' "$work/submit.out" || fail "no merge job id printed"
+cmp "$work/local/results.csv" "$work/cluster-run/results.csv" || fail "results differ from the local run"
+cmp "$work/local/summary.md" "$work/cluster-run/summary.md" || fail "summaries differ"
+for k in 0 1 2 3; do
+  [ -f "$work/cluster-run/shards/$k/results.csv" ] || fail "shard $k missing"
+done
+
+echo "== without --wait: the ids, then the merge lands"
+"$submit" --shards 2 --out "$work/no-wait" -- "${args[@]}" >"$work/nowait.out" ||
+  fail "survey-slurm without --wait failed"
+merge_id=$(sed -n 's/^merge job: //p' "$work/nowait.out")
+[ -n "$merge_id" ] || fail "no merge job id: $(cat "$work/nowait.out")"
+for _ in $(seq 240); do
+  [ -f "$work/no-wait/survey.json" ] && break
+  sleep 0.5
+done
+cmp "$work/local/results.csv" "$work/no-wait/results.csv" || fail "unwaited results differ"
+
+echo "== a failing task"
+mkdir -p "$work/failing/shards"
+touch "$work/failing/shards/2"  # a file where shard 2's folder must go
+set +e
+"$submit" --shards 4 --wait --out "$work/failing" -- "${args[@]}" >"$work/failing.out" 2>"$work/failing.err"
+status=$?
+set -e
+cat "$work/failing.out" "$work/failing.err"
+[ "$status" -ne 0 ] || fail "a failed task gave exit status 0"
+grep -q 'task 2 ' "$work/failing.err" || fail "the failed task is not named"
+if grep -q 'task [013] ' "$work/failing.err"; then fail "a task that succeeded is named"; fi
+[ ! -e "$work/failing/results.csv" ] || fail "merged results exist after a failed task"
+
+echo "== re-running only the failed shard, twice"
+rm "$work/failing/shards/2"
+for _ in 1 2; do
+  "$submit" --shards 4 --tasks 2 --wait --out "$work/failing" -- "${args[@]}" >/dev/null ||
+    fail "re-running shard 2 failed"
+  cmp "$work/local/results.csv" "$work/failing/results.csv" || fail "mended results differ"
+done
+
+echo "== usage errors"
+for bad in "--shards 0" "--shards x" "--tasks 4" "--tasks 1;2"; do
+  set +e
+  # shellcheck disable=SC2086
+  "$submit" $bad --out "$work/bad" -- "${args[@]}" >/dev/null 2>&1
+  status=$?
+  set -e
+  [ "$status" -eq 2 ] || fail "'$bad' gave status $status, not 2"
+done
+set +e
+SCALE_SURVEY=/nonexistent "$submit" --out "$work/bad" -- "${args[@]}" 2>"$work/bad.err"
+status=$?
+set -e
+[ "$status" -ne 0 ] && grep -q 'no scale-survey' "$work/bad.err" || fail "a missing binary is not reported"
+echo "PASS"
