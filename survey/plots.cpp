@@ -61,7 +61,7 @@ void runGnuplot(const fs::path& script) {
     throw std::runtime_error("gnuplot failed to draw the plots");
 }
 
-// One column per method; "?" where a mean is missing or infinite.
+// One column per method; "?" where there is no finite value to plot.
 std::string dataTable(const ResultsDigest& digest, MeanOf QualityMeans::*measure) {
   std::ostringstream table;
   table << "scale";
@@ -72,7 +72,7 @@ std::string dataTable(const ResultsDigest& digest, MeanOf QualityMeans::*measure
     for (size_t m = 0; m < digest.methods.size(); ++m) {
       const MeanOf& mean = digest.byScale[m][s].*measure;
       char value[32] = "?";
-      if (!mean.empty() && !mean.infinite) std::snprintf(value, sizeof value, "%.6f", mean.mean());
+      if (!mean.empty() && !mean.onlyInfinite()) std::snprintf(value, sizeof value, "%.6f", mean.mean());
       table << ' ' << value;
     }
     table << '\n';
@@ -83,7 +83,7 @@ std::string dataTable(const ResultsDigest& digest, MeanOf QualityMeans::*measure
 bool hasValue(const ResultsDigest& digest, MeanOf QualityMeans::*measure) {
   for (const auto& method : digest.byScale)
     for (const QualityMeans& means : method)
-      if (!(means.*measure).empty() && !(means.*measure).infinite) return true;
+      if (!(means.*measure).empty() && !(means.*measure).onlyInfinite()) return true;
   return false;
 }
 

@@ -9,12 +9,15 @@
 #include "results_csv.h"
 
 void MeanOf::add(double value) {
-  if (std::isinf(value)) infinite = true;
-  else sum += value;
-  ++count;
+  if (std::isinf(value)) {
+    ++infinite;
+  } else {
+    sum += value;
+    ++finite;
+  }
 }
 
-double MeanOf::mean() const { return infinite ? INFINITY : sum / static_cast<double>(count); }
+double MeanOf::mean() const { return finite == 0 ? INFINITY : sum / static_cast<double>(finite); }
 
 namespace {
 

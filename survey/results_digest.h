@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
+// A mean that keeps infinite values (the PSNR of an exact round trip)
+// apart: they are counted, and the mean is of the finite values.
 struct MeanOf {
   double sum = 0;
-  long long count = 0;
-  bool infinite = false;  // an infinite value makes the mean infinite
+  long long finite = 0;
+  long long infinite = 0;
   void add(double value);
-  bool empty() const { return count == 0; }
-  double mean() const;
+  bool empty() const { return finite + infinite == 0; }
+  bool onlyInfinite() const { return finite == 0 && infinite > 0; }
+  double mean() const;  // of the finite values; infinity when there are none
 };
 
 struct QualityMeans {

@@ -6,10 +6,11 @@ namespace {
 
 std::string formatMean(const MeanOf& mean, int places) {
   if (mean.empty()) return "-";
-  if (mean.infinite) return "inf";
-  char text[32];
+  if (mean.onlyInfinite()) return "inf";
+  char text[64];
   std::snprintf(text, sizeof text, "%.*f", places, mean.mean());
-  return text;
+  if (mean.infinite == 0) return text;
+  return std::string(text) + " (+" + std::to_string(mean.infinite) + " exact)";
 }
 
 std::string bandName(const ScaleBand& band) {
@@ -53,7 +54,9 @@ std::string summaryMarkdown(const ResultsDigest& digest) {
   text += std::to_string(digest.inputs) + " input(s), " + std::to_string(digest.methods.size()) +
           " method(s), " + std::to_string(digest.scales.size()) +
           " scale(s). Each figure is a mean over the inputs and the scales of its band; "
-          "\"-\" marks a band with no row, \"inf\" a band holding an exact round trip.\n\n";
+          "\"-\" marks a band with no row. An exact round trip has an infinite PSNR: the "
+          "PSNR means leave such rows out and count them apart (\"+3 exact\"); \"inf\" "
+          "marks a band of exact round trips only.\n\n";
   text += "## Mean PSNR (dB)\n\n" + bandTable(digest, &QualityMeans::psnr, 2) + "\n";
   text += "## Mean SSIM\n\n" + bandTable(digest, &QualityMeans::ssim, 4) + "\n";
   text += "## Bresenham against each method\n\n";
