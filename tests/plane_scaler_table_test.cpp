@@ -4,6 +4,7 @@
 
 #include "bresenham_scaler.h"
 #include "plane_walk.h"
+#include "simd_levels.h"
 #include "sample_text.h"
 #include "scaler_oracle.h"
 
@@ -53,10 +54,12 @@ TEST_P(PlaneTable, PublicReferenceAndOracleAgreeWithTable) {
   ASSERT_EQ(expected.height, c.dstHeight);
   const size_t size = static_cast<size_t>(c.dstWidth) * c.dstHeight;
 
-  Samples viaPublic(size);
-  bresenhamScalePlane(viaPublic.data(), source.samples.data(), source.width,
-                      source.height, c.dstWidth, c.dstHeight, 0.5f);
-  EXPECT_EQ(viaPublic, expected.samples);
+  atEverySimdLevel([&] {
+    Samples viaPublic(size);
+    bresenhamScalePlane(viaPublic.data(), source.samples.data(), source.width,
+                        source.height, c.dstWidth, c.dstHeight, 0.5f);
+    EXPECT_EQ(viaPublic, expected.samples);
+  });
 
   Samples viaReference(size);
   walkPlane(viaReference.data(), source.samples.data(), source.width, source.height,

@@ -6,6 +6,7 @@
 #include "bresenham_steps.h"
 #include "row_kernels.h"
 #include "sample_text.h"
+#include "simd_levels.h"
 #include "scaler_oracle.h"
 
 namespace {
@@ -62,9 +63,11 @@ TEST_P(RowTable, PublicReferenceAndOracleAgreeWithTable) {
   const Samples expected = parsePlane(c.expected).samples;
   const int srcWidth = static_cast<int>(source.size());
 
-  Samples viaPublic(c.dstWidth);
-  bresenhamScaleRow(viaPublic.data(), source.data(), srcWidth, c.dstWidth, c.midFactor);
-  EXPECT_EQ(viaPublic, expected);
+  atEverySimdLevel([&] {
+    Samples viaPublic(c.dstWidth);
+    bresenhamScaleRow(viaPublic.data(), source.data(), srcWidth, c.dstWidth, c.midFactor);
+    EXPECT_EQ(viaPublic, expected);
+  });
 
   Samples viaReference(c.dstWidth);
   scaleRowReference(viaReference.data(), source.data(),
@@ -107,6 +110,21 @@ TEST(AveragePixels, RowKernelsMatchItForEveryPair) {
   for (size_t i = 0; i < upper.size(); ++i)
     ASSERT_EQ(fast[i], averagePixels(upper[i], lower[i])) << upper[i] + 0 << "," << lower[i] + 0;
   EXPECT_EQ(fast, reference);
+
+  // The vector kernels' own averages, through rows in pairs: every (a, b)
+  // as the two rows of a plane halved in height.
+  const Samples plane = [&] {
+    Samples both = upper;
+    both.insert(both.end(), lower.begin(), lower.end());
+    return both;
+  }();
+  atEverySimdLevel([&] {
+    for (const int dstWidth : {65536, 21845, 40000}) {
+      Samples halved(dstWidth);
+      bresenhamScalePlane(halved.data(), plane.data(), 65536, 2, dstWidth, 1, 0.5f);
+      ASSERT_EQ(halved, oraclePlane(plane, 65536, 2, dstWidth, 1, 0.5f)) << dstWidth;
+    }
+  });
 }
 
 }  // namespace

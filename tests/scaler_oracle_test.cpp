@@ -9,6 +9,7 @@
 #include "bresenham_scaler.h"
 #include "plane_walk.h"
 #include "scaler_oracle.h"
+#include "simd_levels.h"
 
 namespace {
 
@@ -40,8 +41,7 @@ std::vector<PlaneSize> planeSizes(int limit, int randomCount, int randomLimit) {
 
 Samples scaleRow(const Samples& src, int dstWidth, float midFactor) {
   Samples dst(dstWidth);
-  bresenhamScaleRow(dst.data(), src.data(), static_cast<int>(src.size()), dstWidth,
-                    midFactor);
+  bresenhamScaleRow(dst.data(), src.data(), static_cast<int>(src.size()), dstWidth, midFactor);
   return dst;
 }
 
@@ -55,10 +55,12 @@ TEST(ScalerOracle, RowsMatchTheClosedFormForManyWidthsAndFactors) {
               oracleRow(src.data(), srcWidth, dstWidth, midFactor))
         << srcWidth << " -> " << dstWidth << " at " << midFactor;
   };
-  for (int sw = 1; sw <= 40; ++sw)
-    for (int dw = 1; dw <= 40; ++dw)
-      for (float midFactor : {0.5f, 0.75f, 1.0f}) check(sw, dw, midFactor);
-  for (int i = 0; i < 4000; ++i) check(width(rng), width(rng), i % 2 ? 0.5f : factor(rng));
+  atEverySimdLevel([&] {
+    for (int sw = 1; sw <= 40; ++sw)
+      for (int dw = 1; dw <= 40; ++dw)
+        for (float midFactor : {0.5f, 0.75f, 1.0f}) check(sw, dw, midFactor);
+    for (int i = 0; i < 4000; ++i) check(width(rng), width(rng), i % 2 ? 0.5f : factor(rng));
+  });
 }
 
 // Every pair of widths up to 160 passes through each route of the fast
@@ -66,46 +68,53 @@ TEST(ScalerOracle, RowsMatchTheClosedFormForManyWidthsAndFactors) {
 // enough for whole vector groups and their ends.
 TEST(ScalerOracle, RowsMatchTheClosedFormForEveryPairOfWidthsUpTo160) {
   std::mt19937 rng(17);
-  for (int srcWidth = 1; srcWidth <= 160; ++srcWidth) {
-    const Samples src = randomSamples(rng, srcWidth);
-    for (int dstWidth = 1; dstWidth <= 160; ++dstWidth)
-      ASSERT_EQ(scaleRow(src, dstWidth, 0.5f), oracleRow(src.data(), srcWidth, dstWidth, 0.5f))
-          << srcWidth << " -> " << dstWidth;
-  }
+  atEverySimdLevel([&] {
+    for (int srcWidth = 1; srcWidth <= 160; ++srcWidth) {
+      const Samples src = randomSamples(rng, srcWidth);
+      for (int dstWidth = 1; dstWidth <= 160; ++dstWidth)
+        ASSERT_EQ(scaleRow(src, dstWidth, 0.5f), oracleRow(src.data(), srcWidth, dstWidth, 0.5f))
+            << srcWidth << " -> " << dstWidth;
+    }
+  });
 }
 
 TEST(ScalerOracle, PlanesMatchTheClosedFormWithFastAndReferenceKernels) {
   std::mt19937 rng(11);
-  for (const PlaneSize& s : planeSizes(9, 1500, 180)) {
-    const Samples src = randomSamples(rng, static_cast<size_t>(s.srcWidth) * s.srcHeight);
-    const Samples expected =
-        oraclePlane(src, s.srcWidth, s.srcHeight, s.dstWidth, s.dstHeight, 0.5f);
-    const size_t dstSize = static_cast<size_t>(s.dstWidth) * s.dstHeight;
-    Samples fast(dstSize), reference(dstSize);
-    bresenhamScalePlane(fast.data(), src.data(), s.srcWidth, s.srcHeight, s.dstWidth,
-                        s.dstHeight, 0.5f);
-    walkPlane(reference.data(), src.data(), s.srcWidth, s.srcHeight, s.dstWidth,
-              s.dstHeight, 0.5f, kReferenceKernels);
-    ASSERT_EQ(fast, expected) << s.srcWidth << "x" << s.srcHeight << " -> "
-                              << s.dstWidth << "x" << s.dstHeight;
-    ASSERT_EQ(reference, expected) << s.srcWidth << "x" << s.srcHeight << " -> "
-                                   << s.dstWidth << "x" << s.dstHeight;
-  }
+  const std::vector<PlaneSize> sizes = planeSizes(9, 1500, 180);
+  atEverySimdLevel([&] {
+    for (const PlaneSize& s : sizes) {
+      const Samples src = randomSamples(rng, static_cast<size_t>(s.srcWidth) * s.srcHeight);
+      const Samples expected =
+          oraclePlane(src, s.srcWidth, s.srcHeight, s.dstWidth, s.dstHeight, 0.5f);
+      const size_t dstSize = static_cast<size_t>(s.dstWidth) * s.dstHeight;
+      Samples fast(dstSize), reference(dstSize);
+      bresenhamScalePlane(fast.data(), src.data(), s.srcWidth, s.srcHeight, s.dstWidth, s.dstHeight,
+                          0.5f);
+      walkPlane(reference.data(), src.data(), s.srcWidth, s.srcHeight, s.dstWidth, s.dstHeight,
+                0.5f, kReferenceKernels);
+      ASSERT_EQ(fast, expected) << s.srcWidth << "x" << s.srcHeight << " -> " << s.dstWidth << "x"
+                                << s.dstHeight;
+      ASSERT_EQ(reference, expected)
+          << s.srcWidth << "x" << s.srcHeight << " -> " << s.dstWidth << "x" << s.dstHeight;
+    }
+  });
 }
 
 // The sizes that the sweep produces from a 640 x 480 image, both ways.
 TEST(ScalerOracle, SweepSizeClassesMatchTheClosedForm) {
   std::mt19937 rng(13);
   const Samples full = randomSamples(rng, 640 * 480);
-  for (int percent : {1, 3, 33, 50, 99, 101, 250}) {
-    const int w = 640 * percent / 100;
-    const int width = 4 * ((w + 1) / 4), height = 480 * percent / 100;
-    Samples scaled(static_cast<size_t>(width) * height), back(full.size());
-    bresenhamScalePlane(scaled.data(), full.data(), 640, 480, width, height, 0.5f);
-    ASSERT_EQ(scaled, oraclePlane(full, 640, 480, width, height, 0.5f)) << percent;
-    bresenhamScalePlane(back.data(), scaled.data(), width, height, 640, 480, 0.5f);
-    ASSERT_EQ(back, oraclePlane(scaled, width, height, 640, 480, 0.5f)) << percent;
-  }
+  atEverySimdLevel([&] {
+    for (int percent : {1, 3, 33, 50, 99, 101, 250, 499}) {
+      const int w = 640 * percent / 100;
+      const int width = 4 * ((w + 1) / 4), height = 480 * percent / 100;
+      Samples scaled(static_cast<size_t>(width) * height), back(full.size());
+      bresenhamScalePlane(scaled.data(), full.data(), 640, 480, width, height, 0.5f);
+      ASSERT_EQ(scaled, oraclePlane(full, 640, 480, width, height, 0.5f)) << percent;
+      bresenhamScalePlane(back.data(), scaled.data(), width, height, 640, 480, 0.5f);
+      ASSERT_EQ(back, oraclePlane(scaled, width, height, 640, 480, 0.5f)) << percent;
+    }
+  });
 }
 
 }  // namespace

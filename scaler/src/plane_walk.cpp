@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "bresenham_steps.h"
+#include "streaming_copy.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr int kNoRow = -1;
 class PlaneWalker {
  public:
   PlaneWalker(uint8_t* dst, const uint8_t* src, const RowPlan& rowPlan,
-              const PlaneKernels& kernels)
+              const PlaneKernels& kernels, bool streaming)
       : dst_(dst),
         src_(src),
         rowPlan_(rowPlan),
@@ -27,7 +28,12 @@ class PlaneWalker {
         scanBuffer_(new uint8_t[static_cast<std::size_t>(rowPlan.dstWidth)]),
         aheadBuffer_(new uint8_t[static_cast<std::size_t>(rowPlan.dstWidth)]),
         scanLine_(scanBuffer_.get()),
-        aheadLine_(aheadBuffer_.get()) {}
+        aheadLine_(aheadBuffer_.get()),
+        streaming_(streaming) {}
+
+  ~PlaneWalker() {
+    if (streaming_) streamingFence();
+  }
 
   // Makes the scan line hold row `sourceRow` (averaged or not, if it
   // already does), by exchange when the ahead line has it.
@@ -63,9 +69,13 @@ class PlaneWalker {
   }
 
   void emitScanLine(int count) {
+    const std::size_t width = static_cast<std::size_t>(rowPlan_.dstWidth);
     for (int i = 0; i < count; ++i) {
-      std::memcpy(dst_ + static_cast<std::ptrdiff_t>(emitted_) * rowPlan_.dstWidth,
-                  scanLine_, static_cast<std::size_t>(rowPlan_.dstWidth));
+      uint8_t* row = dst_ + static_cast<std::ptrdiff_t>(emitted_) * rowPlan_.dstWidth;
+      if (streaming_)
+        streamingCopy(row, scanLine_, width);
+      else
+        std::memcpy(row, scanLine_, width);
       ++emitted_;
     }
   }
@@ -87,6 +97,7 @@ class PlaneWalker {
   std::unique_ptr<uint8_t[]> aheadBuffer_;
   uint8_t* scanLine_;
   uint8_t* aheadLine_;
+  const bool streaming_;  // rows go out by streaming stores
   int scanRow_ = kNoRow;
   int aheadRow_ = kNoRow;
   int emitted_ = 0;
@@ -98,7 +109,11 @@ void walkPlane(uint8_t* dst, const uint8_t* src, int srcWidth, int srcHeight,
                int dstWidth, int dstHeight, float midFactor,
                const PlaneKernels& kernels) {
   const BresenhamSteps rows = makeBresenhamSteps(srcHeight, dstHeight, midFactor);
-  PlaneWalker walker(dst, src, makeRowPlan(srcWidth, dstWidth, midFactor), kernels);
+  const RowPlan rowPlan = makeRowPlan(srcWidth, dstWidth, midFactor);
+  const bool streaming = canStream(rowPlan.level) &&
+                         static_cast<std::size_t>(dstWidth) * static_cast<std::size_t>(dstHeight) >
+                             streamingThreshold();
+  PlaneWalker walker(dst, src, rowPlan, kernels, streaming);
   const int carryAt = dstHeight - rows.fractionStep;
   int sourceRow = 0;
   int fraction = 0;

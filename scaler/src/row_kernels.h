@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "bresenham_steps.h"
+#include "simd_level.h"
 
 // A cursor over the source row: the source sample under it and the
 // fraction of a sample beyond, in units of 1/dstWidth.
@@ -18,15 +19,20 @@ struct RowCursor {
   int fraction;
 };
 
-// How the fast kernel produces a row; chosen once from the widths.
+// How the fast kernel produces a row; chosen once from the widths and the
+// SIMD level.
 enum class RowRoute {
   Copy,          // equal widths
   PickEveryNth,  // shrink by a whole factor, never averaging
-  Shuffles,      // SSSE3: groups of samples from one 16- or 32-byte window
+  Shuffles,      // SSSE3, AVX2: groups of samples from one 16- or 32-byte window
+  Compress,      // AVX-512 shrinks: each 64-byte chunk of the source compressed
+  Permute,       // AVX-512 enlargements: 64 samples from one 64-byte window
   Walkers,       // anything else: interleaved cursors
 };
 
 inline constexpr int kRowLanes = 4;
+inline constexpr int kMaxGroup = 64;     // samples per group of the widest route
+inline constexpr int kMaxChunks = 256;   // source rows up to 16,384 samples compress
 
 // Everything about scaling rows of srcWidth to dstWidth that does not depend
 // on the samples, worked out once per plane rather than once per row.
@@ -34,6 +40,7 @@ struct RowPlan {
   int srcWidth;
   int dstWidth;
   BresenhamSteps steps;
+  SimdLevel level;
   RowRoute route;
   // Walkers: lane k starts before destination sample k and steps kRowLanes
   // samples at a time.
@@ -45,15 +52,21 @@ struct RowPlan {
   // the step of a whole group.
   int shuffleGroup;
   int shuffleWindow;
-  int32_t shufflePositions[16];
-  int32_t shuffleFractions[16];
+  int32_t shufflePositions[kMaxGroup];
+  int32_t shuffleFractions[kMaxGroup];
   int groupWhole;
   int groupFraction;
   bool narrowLanes;  // positions and fractions fit 16-bit lanes
+  // Compress: for each 64-byte chunk of the source row, the samples that a
+  // destination sample takes, and those that it averages with the next.
+  int chunks;
+  uint64_t pickMasks[kMaxChunks];
+  uint64_t blendMasks[kMaxChunks];
 };
 
-// Both widths at least 1.
+// Both widths at least 1; for the given level (by default the active one).
 RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor);
+RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level);
 
 using ScaleRowKernel = void (*)(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
 // Scales `src` and the row below it, `srcBelow`: `ahead` receives the
@@ -75,7 +88,19 @@ void scaleRowPairFast(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
 RowCursor scaleRowShuffles(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
 RowCursor scaleRowPairShuffles(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
                                const uint8_t* srcBelow, const RowPlan& plan, int* done);
-bool cpuHasSsse3();
+// The same, 32 bytes at a time.
+RowCursor scaleRowShufflesAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
+RowCursor scaleRowPairShufflesAvx2(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+                                   const uint8_t* srcBelow, const RowPlan& plan, int* done);
+
+// The Compress route: every body sample.
+void scaleRowCompress(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
+void scaleRowPairCompress(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+                          const uint8_t* srcBelow, const RowPlan& plan);
+// The Permute route: like the Shuffles route, in groups of 64.
+RowCursor scaleRowPermute(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
+RowCursor scaleRowPairPermute(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+                              const uint8_t* srcBelow, const RowPlan& plan, int* done);
 
 // accumulated[x] = averagePixels(accumulated[x], below[x]) for every x.
 void averageRowsReference(uint8_t* accumulated, const uint8_t* below,

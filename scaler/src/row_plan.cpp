@@ -14,45 +14,88 @@ struct ShuffleShape {
   int window;  // bytes per window
 };
 
-// The cheapest group and window such that the samples of any group and
-// their blend partners fit in the window (offsets up to window - 2, plus
-// one for the partner). None when the lane arithmetic could overflow.
-ShuffleShape shuffleShapeFor(int srcWidth, int dstWidth) {
-  if (dstWidth >= (1 << 29) || !cpuHasSsse3()) return {0, 0};
+bool fitsWindow(const ShuffleShape& shape, int srcWidth, int dstWidth) {
+  // Offsets up to window - 2, plus one for the blend partner.
+  const long long widestOffset = ((shape.group - 1LL) * srcWidth + dstWidth - 1) / dstWidth;
+  return widestOffset <= shape.window - 2;
+}
+
+// The cheapest group and window of the SSSE3 and AVX2 shuffles such that
+// the samples of any group and their blend partners fit in the window.
+// None when the lane arithmetic could overflow.
+ShuffleShape shuffleShapeFor(int srcWidth, int dstWidth, SimdLevel level) {
+  if (dstWidth >= (1 << 29) || level == SimdLevel::Portable) return {0, 0};
   for (const ShuffleShape shape : {ShuffleShape{16, 16}, ShuffleShape{16, 32}, ShuffleShape{8, 32},
-                                   ShuffleShape{4, 32}}) {
-    const long long widestOffset = ((shape.group - 1LL) * srcWidth + dstWidth - 1) / dstWidth;
-    if (widestOffset <= shape.window - 2) return shape;
-  }
+                                   ShuffleShape{4, 32}})
+    if (fitsWindow(shape, srcWidth, dstWidth)) return shape;
   return {0, 0};
 }
 
-RowRoute routeFor(int srcWidth, int dstWidth, const BresenhamSteps& steps,
+// The permute route keeps its cursors in 16-bit lanes and picks 64 samples
+// from one 64-byte window, which every enlargement fits.
+bool permuteFits(int srcWidth, int dstWidth) {
+  return srcWidth < dstWidth && dstWidth < (1 << 15) &&
+         fitsWindow({kMaxGroup, 64}, srcWidth, dstWidth);
+}
+
+RowRoute routeFor(int srcWidth, int dstWidth, const BresenhamSteps& steps, SimdLevel level,
                   const ShuffleShape& shape) {
   if (srcWidth == dstWidth) return RowRoute::Copy;
+  if (level == SimdLevel::Avx512) {
+    if (srcWidth > dstWidth && srcWidth <= 64 * kMaxChunks) return RowRoute::Compress;
+    if (permuteFits(srcWidth, dstWidth)) return RowRoute::Permute;
+  }
   if (steps.fractionStep == 0 && steps.threshold > 0) return RowRoute::PickEveryNth;
   if (shape.group > 0) return RowRoute::Shuffles;
   return RowRoute::Walkers;
 }
 
+// The pick and blend masks of every chunk, from one walk of the body.
+void planChunks(RowPlan& plan) {
+  const BresenhamSteps& steps = plan.steps;
+  plan.chunks = (plan.srcWidth + 63) / 64;
+  for (int c = 0; c < plan.chunks; ++c) plan.pickMasks[c] = plan.blendMasks[c] = 0;
+  std::ptrdiff_t position = 0;
+  int fraction = 0;
+  const int carryAt = plan.dstWidth - steps.fractionStep;
+  for (int i = 0; i < steps.bodyLength; ++i) {
+    const uint64_t bit = uint64_t{1} << (position % 64);
+    plan.pickMasks[position / 64] |= bit;
+    if (fraction >= steps.threshold) plan.blendMasks[position / 64] |= bit;
+    position += steps.wholeStep;
+    if (fraction >= carryAt) {
+      fraction -= carryAt;
+      ++position;
+    } else {
+      fraction += steps.fractionStep;
+    }
+  }
+}
+
 }  // namespace
 
 RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor) {
-  RowPlan plan{};
+  return makeRowPlan(srcWidth, dstWidth, midFactor, activeSimdLevel());
+}
+
+RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level) {
+  RowPlan plan;
   plan.srcWidth = srcWidth;
   plan.dstWidth = dstWidth;
   plan.steps = makeBresenhamSteps(srcWidth, dstWidth, midFactor);
-  const ShuffleShape shape = shuffleShapeFor(srcWidth, dstWidth);
-  plan.route = routeFor(srcWidth, dstWidth, plan.steps, shape);
+  plan.level = level;
+  const ShuffleShape shape = shuffleShapeFor(srcWidth, dstWidth, level);
+  plan.route = routeFor(srcWidth, dstWidth, plan.steps, level, shape);
   const RowCursor laneStep = cursorBefore(kRowLanes, srcWidth, dstWidth);
   plan.laneWhole = laneStep.position;
   plan.laneFraction = laneStep.fraction;
   for (int lane = 0; lane < kRowLanes; ++lane)
     plan.laneStarts[lane] = cursorBefore(lane, srcWidth, dstWidth);
-  plan.shuffleGroup = shape.group;
-  plan.shuffleWindow = shape.window;
-  if (plan.shuffleGroup > 0) {
-    for (int lane = 0; lane < 16; ++lane) {
+  plan.shuffleGroup = plan.route == RowRoute::Permute ? kMaxGroup : shape.group;
+  plan.shuffleWindow = plan.route == RowRoute::Permute ? 64 : shape.window;
+  plan.chunks = 0;
+  if (plan.route == RowRoute::Shuffles || plan.route == RowRoute::Permute) {
+    for (int lane = 0; lane < kMaxGroup; ++lane) {
       const RowCursor start = cursorBefore(lane, srcWidth, dstWidth);
       plan.shufflePositions[lane] = static_cast<int32_t>(start.position);
       plan.shuffleFractions[lane] = start.fraction;
@@ -63,5 +106,6 @@ RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor) {
     // Lanes may run a group or two past the row before the walk stops.
     plan.narrowLanes = srcWidth < (1 << 15) - 256 && dstWidth < (1 << 15);
   }
+  if (plan.route == RowRoute::Compress) planChunks(plan);
   return plan;
 }

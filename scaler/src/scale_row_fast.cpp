@@ -3,9 +3,10 @@
 //
 // - Copy: equal widths.
 // - PickEveryNth: a shrink by a whole factor that never averages.
-// - Shuffles: SSSE3 byte shuffles (scale_row_ssse3.cpp) where a group of
-//   samples fits in a 16- or 32-byte window; the end of the row, where a
-//   window would pass it, by one cursor.
+// - Shuffles: SSSE3 or AVX2 byte shuffles (scale_row_ssse3.cpp,
+//   scale_row_avx2.cpp) where a group of samples fits in a 16- or 32-byte
+//   window; the end of the row, where a window would pass it, by one cursor.
+// - Compress, Permute: AVX-512 (scale_row_avx512.cpp).
 // - Walkers: several independent cursors, each covering every kRowLanes-th
 //   destination sample, break the carry chain of a single fraction so that
 //   the CPU can overlap their steps. Averaging is branch-free:
@@ -59,7 +60,7 @@ int pickEverySecond(uint8_t* dst, const uint8_t* src, int count) {
 void pickEveryNth(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
   const std::ptrdiff_t stride = plan.steps.wholeStep;
   const int count = plan.steps.bodyLength;
-  int i = stride == 2 ? pickEverySecond(dst, src, count) : 0;
+  int i = stride == 2 && plan.level != SimdLevel::Portable ? pickEverySecond(dst, src, count) : 0;
   for (; i < count; ++i) dst[i] = src[i * stride];
 }
 
@@ -107,12 +108,18 @@ void scaleRowFast(uint8_t* __restrict dst, const uint8_t* __restrict src,
     case RowRoute::PickEveryNth:
       pickEveryNth(dst, src, plan);
       break;
-    case RowRoute::Shuffles: {
+    case RowRoute::Shuffles:
+    case RowRoute::Permute: {
       int done = 0;
-      const RowCursor cursor = scaleRowShuffles(dst, src, plan, &done);
+      const RowCursor cursor = plan.route == RowRoute::Permute ? scaleRowPermute(dst, src, plan, &done)
+                               : plan.level == SimdLevel::Avx2 ? scaleRowShufflesAvx2(dst, src, plan, &done)
+                                                                : scaleRowShuffles(dst, src, plan, &done);
       walkSingle(dst, src, done, cursor, plan);
       break;
     }
+    case RowRoute::Compress:
+      scaleRowCompress(dst, src, plan);
+      break;
     case RowRoute::Walkers:
       walkInterleaved(dst, src, plan);
       break;
@@ -122,7 +129,11 @@ void scaleRowFast(uint8_t* __restrict dst, const uint8_t* __restrict src,
 
 void scaleRowPairFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
                       const uint8_t* src, const uint8_t* srcBelow, const RowPlan& plan) {
-  if (plan.route != RowRoute::Shuffles) {
+  if (plan.route == RowRoute::Compress) {
+    scaleRowPairCompress(scan, ahead, src, srcBelow, plan);
+    return;
+  }
+  if (plan.route != RowRoute::Shuffles && plan.route != RowRoute::Permute) {
     scaleRowFast(scan, src, plan);
     scaleRowFast(ahead, srcBelow, plan);
     averageRowsFast(scan, ahead, plan.dstWidth);
@@ -131,7 +142,10 @@ void scaleRowPairFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
   // Both rows share the cursors of each group; the rest of each row is
   // walked, and averaged, separately.
   int done = 0;
-  const RowCursor cursor = scaleRowPairShuffles(scan, ahead, src, srcBelow, plan, &done);
+  const RowCursor cursor =
+      plan.route == RowRoute::Permute ? scaleRowPairPermute(scan, ahead, src, srcBelow, plan, &done)
+      : plan.level == SimdLevel::Avx2 ? scaleRowPairShufflesAvx2(scan, ahead, src, srcBelow, plan, &done)
+                                      : scaleRowPairShuffles(scan, ahead, src, srcBelow, plan, &done);
   for (const auto& [line, row] : {std::pair{scan, src}, std::pair{ahead, srcBelow}}) {
     walkSingle(line, row, done, cursor, plan);
     fillTail(line, row, plan);

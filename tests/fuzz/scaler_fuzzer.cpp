@@ -1,6 +1,7 @@
 // libFuzzer target: random plane sizes up to 300, random mid-point factors
-// (below 0.5, NaN and huge included) and random samples, on buffers of
-// exactly the stated sizes, checked against the closed form.
+// (below 0.5, NaN and huge included), any SIMD level the machine has and
+// random samples, on buffers of exactly the stated sizes, checked against
+// the closed form.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "bresenham_scaler.h"
 #include "scaler_oracle.h"
+#include "simd_level.h"
 
 namespace {
 
@@ -50,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int srcWidth = sizeFrom(in), srcHeight = sizeFrom(in);
   const int dstWidth = sizeFrom(in), dstHeight = sizeFrom(in);
   const float midFactor = factorFrom(in);
+  const std::vector<SimdLevel> levels = supportedSimdLevels();
+  forceSimdLevel(levels[in.take(1) % levels.size()]);
   size_t seedSize;
   const uint8_t* seed = in.rest(&seedSize);
 

@@ -1,0 +1,70 @@
+#include "streaming_copy.h"
+
+#include <atomic>
+#include <algorithm>
+#include <cstring>
+
+#include <unistd.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr std::size_t kLargestThreshold = std::size_t{32} << 20;
+
+std::size_t lastLevelCache() {
+  long bytes = -1;
+#ifdef _SC_LEVEL3_CACHE_SIZE
+  bytes = sysconf(_SC_LEVEL3_CACHE_SIZE);
+  if (bytes <= 0) bytes = sysconf(_SC_LEVEL2_CACHE_SIZE);
+#endif
+  return bytes > 0 ? static_cast<std::size_t>(bytes) : kLargestThreshold;
+}
+
+std::atomic<std::size_t> threshold{0};
+std::atomic<bool> thresholdSet{false};
+
+}  // namespace
+
+std::size_t streamingThreshold() {
+  if (!thresholdSet.load(std::memory_order_relaxed)) {
+    const std::size_t cache = lastLevelCache();
+    threshold.store(cache < kLargestThreshold ? cache : kLargestThreshold, std::memory_order_relaxed);
+    thresholdSet.store(true, std::memory_order_relaxed);
+  }
+  return threshold.load(std::memory_order_relaxed);
+}
+
+void setStreamingThreshold(std::size_t bytes) {
+  threshold.store(bytes, std::memory_order_relaxed);
+  thresholdSet.store(true, std::memory_order_relaxed);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+
+bool canStream(SimdLevel level) { return level != SimdLevel::Portable; }
+
+void streamingCopy(uint8_t* dst, const uint8_t* src, std::size_t count) {
+  // Plain stores up to the first 16-byte boundary and after the last.
+  const std::size_t head = std::min(count, (16 - reinterpret_cast<std::uintptr_t>(dst) % 16) % 16);
+  std::memcpy(dst, src, head);
+  std::size_t i = head;
+  for (; i + 16 <= count; i += 16)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+  std::memcpy(dst + i, src + i, count - i);
+}
+
+void streamingFence() { _mm_sfence(); }
+
+#else
+
+bool canStream(SimdLevel) { return false; }
+void streamingCopy(uint8_t* dst, const uint8_t* src, std::size_t count) {
+  std::memcpy(dst, src, count);
+}
+void streamingFence() {}
+
+#endif

@@ -1,0 +1,26 @@
+// Copies of finished rows into a destination plane too large for the
+// caches: streaming (non-temporal) stores write the lines whole, without
+// first reading them for ownership, which halves the memory traffic of a
+// large enlargement.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "simd_level.h"
+
+// Planes of more destination bytes than this are written by streaming
+// stores: the last-level cache that a core can use, at most 32 MiB (a
+// virtual machine may report the whole socket's cache, most of which a core
+// never sees).
+std::size_t streamingThreshold();
+// For tests: stream planes above `bytes` from now on.
+void setStreamingThreshold(std::size_t bytes);
+
+// Whether the level has streaming stores.
+bool canStream(SimdLevel level);
+
+// dst[0..count) = src[0..count) through streaming stores where dst is
+// aligned; the stores are ordered only after streamingFence().
+void streamingCopy(uint8_t* dst, const uint8_t* src, std::size_t count);
+void streamingFence();

@@ -1,0 +1,115 @@
+// The SIMD levels: the library finds every level the CPU has, each level
+// takes its own routes, and every level matches the closed form on rows
+// wide enough for its widest windows and on planes written by streaming
+// stores.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "bresenham_scaler.h"
+#include "row_kernels.h"
+#include "scaler_oracle.h"
+#include "simd_levels.h"
+#include "streaming_copy.h"
+
+namespace {
+
+Samples randomSamples(std::mt19937& rng, size_t count) {
+  std::uniform_int_distribution<int> sample(0, 255);
+  Samples samples(count);
+  for (auto& s : samples) s = static_cast<uint8_t>(sample(rng));
+  return samples;
+}
+
+// What the CPU itself reports, asked without the library.
+std::vector<SimdLevel> levelsTheCpuHas() {
+  std::vector<SimdLevel> levels{SimdLevel::Portable};
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("ssse3")) levels.push_back(SimdLevel::Ssse3);
+  if (__builtin_cpu_supports("avx2")) levels.push_back(SimdLevel::Avx2);
+  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+      __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("avx512vl"))
+    levels.push_back(SimdLevel::Avx512);
+#endif
+  return levels;
+}
+
+TEST(SimdLevels, EveryLevelTheCpuHasIsRunByTheTests) {
+  EXPECT_EQ(supportedSimdLevels(), levelsTheCpuHas());
+  std::vector<SimdLevel> exercised;
+  atEverySimdLevel([&] { exercised.push_back(activeSimdLevel()); });
+  EXPECT_EQ(exercised, levelsTheCpuHas());
+}
+
+TEST(SimdLevels, EachLevelTakesItsOwnRoutes) {
+  struct Expected {
+    SimdLevel level;
+    RowRoute shrink;   // 640 -> 212
+    RowRoute enlarge;  // 212 -> 640
+  };
+  const Expected table[] = {
+      {SimdLevel::Portable, RowRoute::Walkers, RowRoute::Walkers},
+      {SimdLevel::Ssse3, RowRoute::Shuffles, RowRoute::Shuffles},
+      {SimdLevel::Avx2, RowRoute::Shuffles, RowRoute::Shuffles},
+      {SimdLevel::Avx512, RowRoute::Compress, RowRoute::Permute},
+  };
+  for (const Expected& e : table) {
+    EXPECT_EQ(makeRowPlan(640, 212, 0.5f, e.level).route, e.shrink) << simdLevelName(e.level);
+    EXPECT_EQ(makeRowPlan(212, 640, 0.5f, e.level).route, e.enlarge) << simdLevelName(e.level);
+    EXPECT_EQ(makeRowPlan(640, 640, 0.5f, e.level).route, RowRoute::Copy);
+  }
+}
+
+// Widths about the limits of the routes: the compress masks (16,384 source
+// samples), the 16-bit permute lanes (32,768), and odd widths where a
+// 64-byte window meets the end of the row.
+TEST(SimdLevels, WideRowsMatchTheClosedForm) {
+  std::mt19937 rng(99);
+  std::vector<std::pair<int, int>> widths = {
+      {16384, 4001}, {16385, 4001}, {16383, 16382}, {20000, 19999}, {64, 63},  {65, 64},
+      {127, 126},    {129, 128},    {130, 65},      {191, 64},      {100, 32767}, {100, 32768},
+      {1000, 32767}, {63, 127},     {65, 129},      {3192, 640},    {9580, 1920}, {1920, 9580}};
+  std::uniform_int_distribution<int> width(1, 20000);
+  for (int i = 0; i < 200; ++i) widths.emplace_back(width(rng), width(rng));
+  atEverySimdLevel([&] {
+    for (const auto& [srcWidth, dstWidth] : widths) {
+      const Samples src = randomSamples(rng, srcWidth);
+      Samples dst(dstWidth);
+      bresenhamScaleRow(dst.data(), src.data(), srcWidth, dstWidth, 0.5f);
+      ASSERT_EQ(dst, oracleRow(src.data(), srcWidth, dstWidth, 0.5f)) << srcWidth << " -> " << dstWidth;
+    }
+  });
+}
+
+// Planes written by streaming stores, at every level: any plane once the
+// threshold is lowered to nothing, and one beyond the real threshold.
+TEST(SimdLevels, StreamedPlanesMatchTheClosedForm) {
+  std::mt19937 rng(5);
+  const std::size_t threshold = streamingThreshold();
+  setStreamingThreshold(0);
+  std::uniform_int_distribution<int> length(1, 300);
+  std::vector<std::array<int, 4>> sizes;
+  for (int i = 0; i < 150; ++i) sizes.push_back({length(rng), length(rng), length(rng), length(rng)});
+  atEverySimdLevel([&] {
+    for (const auto& [sw, sh, dw, dh] : sizes) {
+      const Samples src = randomSamples(rng, static_cast<size_t>(sw) * sh);
+      Samples dst(static_cast<size_t>(dw) * dh);
+      bresenhamScalePlane(dst.data(), src.data(), sw, sh, dw, dh, 0.5f);
+      ASSERT_EQ(dst, oraclePlane(src, sw, sh, dw, dh, 0.5f)) << sw << "x" << sh << " -> " << dw << "x" << dh;
+    }
+  });
+  setStreamingThreshold(threshold);
+
+  const int sw = 1001, sh = 701, dw = 7003, dh = 5001;  // 35 MB, odd widths
+  ASSERT_GT(static_cast<size_t>(dw) * dh, streamingThreshold());
+  const Samples src = randomSamples(rng, static_cast<size_t>(sw) * sh);
+  const Samples expected = oraclePlane(src, sw, sh, dw, dh, 0.5f);
+  atEverySimdLevel([&] {
+    Samples dst(expected.size());
+    bresenhamScalePlane(dst.data(), src.data(), sw, sh, dw, dh, 0.5f);
+    ASSERT_TRUE(dst == expected);
+  });
+}
+
+}  // namespace
