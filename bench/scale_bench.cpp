@@ -1,8 +1,11 @@
-// Plane scaling side by side: the Bresenham scaler, OpenCV's resize (one
-// thread) and libyuv's ScalePlane, with a memcpy of the destination as the
-// memory-bandwidth limit. Throughput is destination bytes per second.
+// Plane scaling side by side: the Bresenham scaler (at the level the
+// library chooses, and at each level the CPU has, forced), OpenCV's resize
+// (one thread) and libyuv's ScalePlane, with a memcpy and a streaming fill
+// of the destination as the memory-bandwidth limits. Throughput is
+// destination bytes per second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -13,6 +16,11 @@
 #include <opencv2/imgproc.hpp>
 
 #include "bresenham_scaler.h"
+#include "simd_level.h"
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -25,6 +33,7 @@ PlaneBuffers makePlanes(int srcWidth, int srcHeight, int dstWidth, int dstHeight
   PlaneBuffers planes{cv::Mat(srcHeight, srcWidth, CV_8UC1),
                       cv::Mat(dstHeight, dstWidth, CV_8UC1)};
   cv::randu(planes.src, 0, 256);
+  planes.dst.setTo(0);  // no first-touch page faults inside the timing
   return planes;
 }
 
@@ -49,6 +58,14 @@ void Bresenham(benchmark::State& state) {
   runCase(state, [](const cv::Mat& src, cv::Mat& dst) {
     bresenhamScalePlane(dst.data, src.data, src.cols, src.rows, dst.cols, dst.rows, 0.5f);
   });
+}
+
+// The scaler with its level forced, as BRESENHAM_SCALER_SIMD would cap it.
+void BresenhamAt(benchmark::State& state, SimdLevel level) {
+  const SimdLevel chosen = activeSimdLevel();
+  forceSimdLevel(level);
+  Bresenham(state);
+  forceSimdLevel(chosen);
 }
 
 void OpenCvNearest(benchmark::State& state) {
@@ -87,6 +104,31 @@ void MemcpyDestination(benchmark::State& state) {
   setThroughput(state, planes.dst);
 }
 
+// The write limit of a plane beyond the caches: a fill of the destination
+// by streaming stores, which write lines without reading them first.
+void StreamingFill(benchmark::State& state) {
+  PlaneBuffers planes = makePlanes(1, 1, static_cast<int>(state.range(2)),
+                                   static_cast<int>(state.range(3)));
+  std::memset(planes.dst.data, 0, planes.dst.total());
+  for (auto _ : state) {
+#if defined(__x86_64__)
+    const __m128i value = _mm_set1_epi8(1);
+    uint8_t* dst = planes.dst.data;
+    const size_t size = planes.dst.total();
+    size_t i = (16 - reinterpret_cast<uintptr_t>(dst) % 16) % 16;
+    std::memset(dst, 1, std::min(i, size));
+    for (; i + 16 <= size; i += 16) _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), value);
+    if (i < size) std::memset(dst + i, 1, size - i);
+    _mm_sfence();
+#else
+    std::memset(planes.dst.data, 1, planes.dst.total());
+#endif
+    benchmark::DoNotOptimize(planes.dst.data);
+    benchmark::ClobberMemory();
+  }
+  setThroughput(state, planes.dst);
+}
+
 // The sweep's size classes (499 % is its largest), both ways, from 640 x 480
 // and 1920 x 1080. The widths are rounded to multiples of 4 as the sweep
 // rounds them.
@@ -100,15 +142,80 @@ void sizeClasses(benchmark::internal::Benchmark* bench) {
       bench->Args({width, height, full.first, full.second});
     }
   }
+  // The 499 % round trip of a 1920 x 1280 photograph.
+  bench->Args({1920, 1280, 9580, 6387});
+  bench->Args({9580, 6387, 1920, 1280});
+}
+
+// Round trips the way the sweep makes them, of a 1920 x 1280 colour photo at
+// a spread of percentages: the scaler on the three planes against
+// cv::resize INTER_NEAREST (one thread) on the colour image. Every buffer is
+// made and touched before the timing.
+constexpr int kSweepPercents[] = {5, 12, 25, 33, 50, 66, 75, 99, 101, 125, 150, 200, 250, 333, 400, 499};
+constexpr int kPhotoWidth = 1920, kPhotoHeight = 1280;
+
+cv::Size sweepScaledSize(int percent) {
+  const int w = kPhotoWidth * percent / 100;
+  return {std::max(4, 4 * ((w + 1) / 4)), std::max(1, kPhotoHeight * percent / 100)};
+}
+
+void SweepBresenham(benchmark::State& state) {
+  std::vector<cv::Mat> planes, scaled, back;
+  for (int c = 0; c < 3; ++c) {
+    planes.emplace_back(kPhotoHeight, kPhotoWidth, CV_8UC1);
+    cv::randu(planes.back(), 0, 256);
+    back.emplace_back(kPhotoHeight, kPhotoWidth, CV_8UC1, cv::Scalar(0));
+  }
+  const cv::Size largest = sweepScaledSize(499);
+  for (int c = 0; c < 3; ++c) scaled.emplace_back(largest, CV_8UC1, cv::Scalar(0));
+  for (auto _ : state) {
+    for (const int percent : kSweepPercents) {
+      const cv::Size size = sweepScaledSize(percent);
+      for (int c = 0; c < 3; ++c) {
+        bresenhamScalePlane(scaled[c].data, planes[c].data, kPhotoWidth, kPhotoHeight, size.width,
+                            size.height, 0.5f);
+        bresenhamScalePlane(back[c].data, scaled[c].data, size.width, size.height, kPhotoWidth,
+                            kPhotoHeight, 0.5f);
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+}
+
+void SweepOpenCvNearest(benchmark::State& state) {
+  cv::setNumThreads(1);
+  cv::Mat photo(kPhotoHeight, kPhotoWidth, CV_8UC3), back(photo.size(), CV_8UC3, cv::Scalar(0));
+  cv::randu(photo, 0, 256);
+  std::vector<cv::Mat> scaled;
+  for (const int percent : kSweepPercents) scaled.emplace_back(sweepScaledSize(percent), CV_8UC3, cv::Scalar(0));
+  for (auto _ : state) {
+    for (size_t i = 0; i < scaled.size(); ++i) {
+      cv::resize(photo, scaled[i], scaled[i].size(), 0, 0, cv::INTER_NEAREST);
+      cv::resize(scaled[i], back, photo.size(), 0, 0, cv::INTER_NEAREST);
+    }
+    benchmark::ClobberMemory();
+  }
 }
 
 }  // namespace
 
+BENCHMARK(SweepBresenham)->Unit(benchmark::kMillisecond);
+BENCHMARK(SweepOpenCvNearest)->Unit(benchmark::kMillisecond);
 BENCHMARK(Bresenham)->Apply(sizeClasses);
 BENCHMARK(OpenCvNearest)->Apply(sizeClasses);
 BENCHMARK(OpenCvLinear)->Apply(sizeClasses);
 BENCHMARK_TEMPLATE(LibyuvScalePlane, libyuv::kFilterNone)->Apply(sizeClasses);
 BENCHMARK_TEMPLATE(LibyuvScalePlane, libyuv::kFilterBilinear)->Apply(sizeClasses);
 BENCHMARK(MemcpyDestination)->Apply(sizeClasses);
+BENCHMARK(StreamingFill)->Apply(sizeClasses);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  for (const SimdLevel level : supportedSimdLevels())
+    benchmark::RegisterBenchmark((std::string("Bresenham_") + simdLevelName(level)).c_str(),
+                                 BresenhamAt, level)
+        ->Apply(sizeClasses);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

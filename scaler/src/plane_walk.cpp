@@ -91,7 +91,7 @@ class PlaneWalker {
 
   uint8_t* const dst_;
   const uint8_t* const src_;
-  const RowPlan rowPlan_;
+  const RowPlan& rowPlan_;  // some kilobytes: kept by walkPlane, not copied
   const PlaneKernels kernels_;
   std::unique_ptr<uint8_t[]> scanBuffer_;
   std::unique_ptr<uint8_t[]> aheadBuffer_;

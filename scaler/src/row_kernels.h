@@ -61,7 +61,14 @@ struct RowPlan {
   // destination sample takes, and those that it averages with the next.
   int chunks;
   uint64_t pickMasks[kMaxChunks];
-  uint64_t blendMasks[kMaxChunks];
+  uint64_t blendMasks[kMaxChunks];  // Permute too: by destination sample
+  // Permute: for each group of 64 destination samples (the last one may be
+  // partial), the source sample its window starts at and each sample's
+  // offset in the window; the cursor after the body.
+  int groups;
+  int32_t groupBases[kMaxChunks];
+  uint8_t groupOffsets[kMaxChunks][kMaxGroup];
+  RowCursor afterGroups;
 };
 
 // Both widths at least 1; for the given level (by default the active one).
@@ -97,7 +104,7 @@ RowCursor scaleRowPairShufflesAvx2(uint8_t* scan, uint8_t* ahead, const uint8_t*
 void scaleRowCompress(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
 void scaleRowPairCompress(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
                           const uint8_t* srcBelow, const RowPlan& plan);
-// The Permute route: like the Shuffles route, in groups of 64.
+// The Permute route: every body sample, in groups of 64.
 RowCursor scaleRowPermute(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
 RowCursor scaleRowPairPermute(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
                               const uint8_t* srcBelow, const RowPlan& plan, int* done);

@@ -31,10 +31,10 @@ ShuffleShape shuffleShapeFor(int srcWidth, int dstWidth, SimdLevel level) {
   return {0, 0};
 }
 
-// The permute route keeps its cursors in 16-bit lanes and picks 64 samples
-// from one 64-byte window, which every enlargement fits.
+// The permute route picks 64 samples from one 64-byte window, which every
+// enlargement fits, with offsets planned for up to kMaxChunks groups.
 bool permuteFits(int srcWidth, int dstWidth) {
-  return srcWidth < dstWidth && dstWidth < (1 << 15) &&
+  return srcWidth < dstWidth && dstWidth <= kMaxGroup * kMaxChunks &&
          fitsWindow({kMaxGroup, 64}, srcWidth, dstWidth);
 }
 
@@ -72,6 +72,34 @@ void planChunks(RowPlan& plan) {
   }
 }
 
+// The window start and offsets of every group (the last one partial), and
+// which samples average, from one walk of the body.
+void planGroups(RowPlan& plan) {
+  const BresenhamSteps& steps = plan.steps;
+  plan.groups = (steps.bodyLength + kMaxGroup - 1) / kMaxGroup;
+  std::ptrdiff_t position = 0;
+  int fraction = 0;
+  const int carryAt = plan.dstWidth - steps.fractionStep;
+  for (int g = 0; g < plan.groups; ++g) {
+    plan.groupBases[g] = static_cast<int32_t>(position);
+    plan.blendMasks[g] = 0;
+    for (int k = 0; k < kMaxGroup; ++k) plan.groupOffsets[g][k] = 0;
+    // The last group may be partial: its lanes past the body stay at 0.
+    for (int k = 0; k < kMaxGroup && g * kMaxGroup + k < steps.bodyLength; ++k) {
+      plan.groupOffsets[g][k] = static_cast<uint8_t>(position - plan.groupBases[g]);
+      if (fraction >= steps.threshold) plan.blendMasks[g] |= uint64_t{1} << k;
+      position += steps.wholeStep;
+      if (fraction >= carryAt) {
+        fraction -= carryAt;
+        ++position;
+      } else {
+        fraction += steps.fractionStep;
+      }
+    }
+  }
+  plan.afterGroups = {position, fraction};
+}
+
 }  // namespace
 
 RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor) {
@@ -91,10 +119,11 @@ RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level
   plan.laneFraction = laneStep.fraction;
   for (int lane = 0; lane < kRowLanes; ++lane)
     plan.laneStarts[lane] = cursorBefore(lane, srcWidth, dstWidth);
-  plan.shuffleGroup = plan.route == RowRoute::Permute ? kMaxGroup : shape.group;
-  plan.shuffleWindow = plan.route == RowRoute::Permute ? 64 : shape.window;
+  plan.shuffleGroup = shape.group;
+  plan.shuffleWindow = shape.window;
   plan.chunks = 0;
-  if (plan.route == RowRoute::Shuffles || plan.route == RowRoute::Permute) {
+  plan.groups = 0;
+  if (plan.route == RowRoute::Shuffles) {
     for (int lane = 0; lane < kMaxGroup; ++lane) {
       const RowCursor start = cursorBefore(lane, srcWidth, dstWidth);
       plan.shufflePositions[lane] = static_cast<int32_t>(start.position);
@@ -107,5 +136,6 @@ RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level
     plan.narrowLanes = srcWidth < (1 << 15) - 256 && dstWidth < (1 << 15);
   }
   if (plan.route == RowRoute::Compress) planChunks(plan);
+  if (plan.route == RowRoute::Permute) planGroups(plan);
   return plan;
 }

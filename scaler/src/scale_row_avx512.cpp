@@ -9,8 +9,7 @@
 // is read.
 //
 // Permute (enlargements): 64 destination samples from one 64-byte window,
-// their offsets from cursors kept in 16-bit lanes and stepped a whole group
-// at a time, picked by vpermb.
+// picked by vpermb at offsets that the plan works out once per plane.
 #include "row_kernels.h"
 
 #if defined(__x86_64__)
@@ -82,84 +81,38 @@ AVX512 void compressRows(uint8_t* dst, uint8_t* below, const uint8_t* src, const
   }
 }
 
-// Cursors of 64 samples in four vectors of 16-bit lanes: positions and
-// fractions of samples 0-31 and 32-63.
-struct PermuteLanes {
-  __m512i positions[2];
-  __m512i fractions[2];
-};
-
-AVX512 inline __m512i lanesFrom(const int32_t* values) {
-  const __m256i low = _mm512_cvtepi32_epi16(_mm512_loadu_si512(values));
-  const __m256i high = _mm512_cvtepi32_epi16(_mm512_loadu_si512(values + 16));
-  return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
-}
-
-AVX512 inline __m512i bytesOf(const __m512i (&words)[2]) {
-  return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi16_epi8(words[0])),
-                            _mm512_cvtepi16_epi8(words[1]), 1);
+// Group g of the body, masked in the last group.
+AVX512 inline void storeGroup(uint8_t* dst, int g, const RowPlan& plan, __m512i samples) {
+  const int start = g * kMaxGroup;
+  if (start + kMaxGroup <= plan.steps.bodyLength)
+    _mm512_storeu_si512(dst + start, samples);
+  else
+    _mm512_mask_storeu_epi8(dst + start, firstBytes(plan.steps.bodyLength - start), samples);
 }
 
 template <bool kPair>
 AVX512 RowCursor permuteGroups(uint8_t* dst, uint8_t* below, const uint8_t* src,
                                const uint8_t* srcBelow, const RowPlan& plan, int* done) {
-  PermuteLanes lanes;
-  for (int v = 0; v < 2; ++v) {
-    lanes.positions[v] = lanesFrom(plan.shufflePositions + 32 * v);
-    lanes.fractions[v] = lanesFrom(plan.shuffleFractions + 32 * v);
-  }
-  // The fraction never reaches dstWidth, so a larger threshold is "never".
-  const __m512i lastBelowThreshold =
-      _mm512_set1_epi16(static_cast<int16_t>(std::min(plan.steps.threshold, plan.dstWidth) - 1));
-  const __m512i lastBelowCarry = _mm512_set1_epi16(static_cast<int16_t>(plan.dstWidth - plan.groupFraction - 1));
-  const __m512i width = _mm512_set1_epi16(static_cast<int16_t>(plan.dstWidth));
-  const __m512i groupWhole = _mm512_set1_epi16(static_cast<int16_t>(plan.groupWhole));
-  const __m512i groupFraction = _mm512_set1_epi16(static_cast<int16_t>(plan.groupFraction));
-  const __m512i one = _mm512_set1_epi16(1);
-
-  int i = 0;
-  for (; i + kMaxGroup <= plan.steps.bodyLength; i += kMaxGroup) {
-    const int base = _mm_cvtsi128_si32(_mm512_castsi512_si128(lanes.positions[0])) & 0xFFFF;
-    const __m512i baseVector = _mm512_set1_epi16(static_cast<int16_t>(base));
-    __m512i offsets[2];
-    __mmask32 blend[2];
-    for (int v = 0; v < 2; ++v) {
-      offsets[v] = _mm512_sub_epi16(lanes.positions[v], baseVector);
-      blend[v] = _mm512_cmpgt_epi16_mask(lanes.fractions[v], lastBelowThreshold);
-    }
-    const __m512i offsetBytes = bytesOf(offsets);
-    const __mmask64 blendBytes = _mm512_kunpackd(blend[1], blend[0]);
-    const __m512i partnerBytes =
-        _mm512_mask_add_epi8(offsetBytes, blendBytes, offsetBytes, _mm512_set1_epi8(1));
+  const __m512i one = _mm512_set1_epi8(1);
+  for (int g = 0; g < plan.groups; ++g) {
+    const int base = plan.groupBases[g];
+    const __m512i offsets = _mm512_loadu_si512(plan.groupOffsets[g]);
+    const __m512i partners = _mm512_mask_add_epi8(offsets, plan.blendMasks[g], offsets, one);
     const __mmask64 inRow = firstBytes(plan.srcWidth - base);
     const __m512i window = _mm512_maskz_loadu_epi8(inRow, src + base);
-    __m512i out = floorAverage(_mm512_permutexvar_epi8(offsetBytes, window),
-                               _mm512_permutexvar_epi8(partnerBytes, window));
+    __m512i out = floorAverage(_mm512_permutexvar_epi8(offsets, window),
+                               _mm512_permutexvar_epi8(partners, window));
     if constexpr (kPair) {
       const __m512i windowBelow = _mm512_maskz_loadu_epi8(inRow, srcBelow + base);
-      const __m512i outBelow = floorAverage(_mm512_permutexvar_epi8(offsetBytes, windowBelow),
-                                            _mm512_permutexvar_epi8(partnerBytes, windowBelow));
-      _mm512_storeu_si512(below + i, outBelow);
+      const __m512i outBelow = floorAverage(_mm512_permutexvar_epi8(offsets, windowBelow),
+                                            _mm512_permutexvar_epi8(partners, windowBelow));
+      storeGroup(below, g, plan, outBelow);
       out = floorAverage(out, outBelow);
     }
-    _mm512_storeu_si512(dst + i, out);
-
-    // Add the group's step; on a carry take dstWidth off the fraction first,
-    // so that no lane passes 2 x dstWidth.
-    for (int v = 0; v < 2; ++v) {
-      const __mmask32 carry = _mm512_cmpgt_epi16_mask(lanes.fractions[v], lastBelowCarry);
-      lanes.fractions[v] = _mm512_mask_sub_epi16(_mm512_add_epi16(lanes.fractions[v], groupFraction),
-                                                 carry, _mm512_add_epi16(lanes.fractions[v], groupFraction),
-                                                 width);
-      lanes.positions[v] = _mm512_mask_add_epi16(_mm512_add_epi16(lanes.positions[v], groupWhole),
-                                                 carry, _mm512_add_epi16(lanes.positions[v], groupWhole),
-                                                 one);
-    }
+    storeGroup(dst, g, plan, out);
   }
-  *done = i;
-  const int position = _mm_cvtsi128_si32(_mm512_castsi512_si128(lanes.positions[0])) & 0xFFFF;
-  const int fraction = _mm_cvtsi128_si32(_mm512_castsi512_si128(lanes.fractions[0])) & 0xFFFF;
-  return {position, fraction};
+  *done = plan.steps.bodyLength;
+  return plan.afterGroups;
 }
 
 }  // namespace
