@@ -31,6 +31,8 @@ std::vector<SimdLevel> levelsTheCpuHas() {
   if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
       __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("avx512vl"))
     levels.push_back(SimdLevel::Avx512);
+#elif defined(__aarch64__)
+  levels.push_back(SimdLevel::Neon);
 #endif
   return levels;
 }
@@ -53,6 +55,7 @@ TEST(SimdLevels, EachLevelTakesItsOwnRoutes) {
       {SimdLevel::Ssse3, RowRoute::Shuffles, RowRoute::Shuffles},
       {SimdLevel::Avx2, RowRoute::Shuffles, RowRoute::Shuffles},
       {SimdLevel::Avx512, RowRoute::Compress, RowRoute::Permute},
+      {SimdLevel::Neon, RowRoute::Shuffles, RowRoute::Shuffles},
   };
   for (const Expected& e : table) {
     EXPECT_EQ(makeRowPlan(640, 212, 0.5f, e.level).route, e.shrink) << simdLevelName(e.level);

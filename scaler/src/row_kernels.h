@@ -24,7 +24,7 @@ struct RowCursor {
 enum class RowRoute {
   Copy,          // equal widths
   PickEveryNth,  // shrink by a whole factor, never averaging
-  Shuffles,      // SSSE3, AVX2: groups of samples from one 16- or 32-byte window
+  Shuffles,      // SSSE3, AVX2, NEON: groups of samples from one 16- or 32-byte window
   Compress,      // AVX-512 shrinks: each 64-byte chunk of the source compressed
   Permute,       // AVX-512 enlargements: 64 samples from one 64-byte window
   Walkers,       // anything else: interleaved cursors
@@ -98,6 +98,11 @@ RowCursor scaleRowPairShuffles(uint8_t* scan, uint8_t* ahead, const uint8_t* src
 // The same, 32 bytes at a time.
 RowCursor scaleRowShufflesAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
 RowCursor scaleRowPairShufflesAvx2(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+                                   const uint8_t* srcBelow, const RowPlan& plan, int* done);
+
+// The same on aarch64 with NEON table lookups (16-bit lanes only).
+RowCursor scaleRowShufflesNeon(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
+RowCursor scaleRowPairShufflesNeon(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
                                    const uint8_t* srcBelow, const RowPlan& plan, int* done);
 
 // The Compress route: every body sample.

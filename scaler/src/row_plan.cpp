@@ -41,6 +41,11 @@ bool permuteFits(int srcWidth, int dstWidth) {
 RowRoute routeFor(int srcWidth, int dstWidth, const BresenhamSteps& steps, SimdLevel level,
                   const ShuffleShape& shape) {
   if (srcWidth == dstWidth) return RowRoute::Copy;
+  // NEON keeps its cursors in 16-bit lanes only.
+  const bool narrow = srcWidth < (1 << 15) - 256 && dstWidth < (1 << 15);
+  if (level == SimdLevel::Neon && !narrow) return steps.fractionStep == 0 && steps.threshold > 0
+                                                      ? RowRoute::PickEveryNth
+                                                      : RowRoute::Walkers;
   if (level == SimdLevel::Avx512) {
     if (srcWidth > dstWidth && srcWidth <= 64 * kMaxChunks) return RowRoute::Compress;
     if (permuteFits(srcWidth, dstWidth)) return RowRoute::Permute;

@@ -18,6 +18,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
 #endif
 
 #include "row_kernels.h"
@@ -53,6 +55,11 @@ int pickEverySecond(uint8_t* dst, const uint8_t* src, int count) {
                      _mm_packus_epi16(_mm_and_si128(first, evenBytes),
                                       _mm_and_si128(second, evenBytes)));
   }
+#elif defined(__aarch64__)
+  // ld2 splits 32 bytes into the even and the odd ones.
+  for (; i + 16 <= count; i += 16) vst1q_u8(dst + i, vld2q_u8(src + 2 * i).val[0]);
+#else
+  (void)dst, (void)src, (void)count;
 #endif
   return i;
 }
@@ -112,6 +119,7 @@ void scaleRowFast(uint8_t* __restrict dst, const uint8_t* __restrict src,
     case RowRoute::Permute: {
       int done = 0;
       const RowCursor cursor = plan.route == RowRoute::Permute ? scaleRowPermute(dst, src, plan, &done)
+                               : plan.level == SimdLevel::Neon ? scaleRowShufflesNeon(dst, src, plan, &done)
                                : plan.level == SimdLevel::Avx2 ? scaleRowShufflesAvx2(dst, src, plan, &done)
                                                                 : scaleRowShuffles(dst, src, plan, &done);
       walkSingle(dst, src, done, cursor, plan);
@@ -144,6 +152,7 @@ void scaleRowPairFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
   int done = 0;
   const RowCursor cursor =
       plan.route == RowRoute::Permute ? scaleRowPairPermute(scan, ahead, src, srcBelow, plan, &done)
+      : plan.level == SimdLevel::Neon ? scaleRowPairShufflesNeon(scan, ahead, src, srcBelow, plan, &done)
       : plan.level == SimdLevel::Avx2 ? scaleRowPairShufflesAvx2(scan, ahead, src, srcBelow, plan, &done)
                                       : scaleRowPairShuffles(scan, ahead, src, srcBelow, plan, &done);
   for (const auto& [line, row] : {std::pair{scan, src}, std::pair{ahead, srcBelow}}) {

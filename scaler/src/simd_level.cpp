@@ -7,6 +7,9 @@
 namespace {
 
 constexpr SimdLevel kNoLevel = static_cast<SimdLevel>(-1);
+// Every level, in the order of the enum: a CPU's levels come in this order.
+constexpr SimdLevel kAllLevels[] = {SimdLevel::Portable, SimdLevel::Ssse3, SimdLevel::Avx2,
+                                    SimdLevel::Avx512, SimdLevel::Neon};
 std::atomic<SimdLevel> forcedLevel{kNoLevel};
 
 bool cpuSupports(SimdLevel level) {
@@ -24,8 +27,12 @@ bool cpuSupports(SimdLevel level) {
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
              __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
              __builtin_cpu_supports("avx512vbmi2");
+    case SimdLevel::Neon:
+      return false;
   }
   return false;
+#elif defined(__aarch64__)
+  return level == SimdLevel::Portable || level == SimdLevel::Neon;
 #else
   return level == SimdLevel::Portable;
 #endif
@@ -36,14 +43,22 @@ SimdLevel bestSupported() {
   return levels.back();
 }
 
-// The cap from BRESENHAM_SCALER_SIMD; no cap when it is unset.
+bool isX86Level(SimdLevel level) {
+  return level == SimdLevel::Ssse3 || level == SimdLevel::Avx2 || level == SimdLevel::Avx512;
+}
+
+// The cap from BRESENHAM_SCALER_SIMD; no cap when it is unset. A level above
+// the CPU's best of the same family gives the best; a level of the other
+// family, like an unknown name, gives portable.
 SimdLevel capFromEnvironment(SimdLevel best) {
   const char* value = std::getenv("BRESENHAM_SCALER_SIMD");
   if (value == nullptr) return best;
-  for (const SimdLevel level :
-       {SimdLevel::Portable, SimdLevel::Ssse3, SimdLevel::Avx2, SimdLevel::Avx512})
-    if (std::strcmp(value, simdLevelName(level)) == 0)
-      return static_cast<int>(level) < static_cast<int>(best) ? level : best;
+  for (const SimdLevel level : kAllLevels) {
+    if (std::strcmp(value, simdLevelName(level)) != 0) continue;
+    if (cpuSupports(level)) return level;
+    if (isX86Level(level) && isX86Level(best)) return best;
+    return SimdLevel::Portable;
+  }
   return SimdLevel::Portable;
 }
 
@@ -55,14 +70,14 @@ const char* simdLevelName(SimdLevel level) {
     case SimdLevel::Ssse3: return "ssse3";
     case SimdLevel::Avx2: return "avx2";
     case SimdLevel::Avx512: return "avx512";
+    case SimdLevel::Neon: return "neon";
   }
   return "unknown";
 }
 
 std::vector<SimdLevel> supportedSimdLevels() {
   std::vector<SimdLevel> levels;
-  for (const SimdLevel level :
-       {SimdLevel::Portable, SimdLevel::Ssse3, SimdLevel::Avx2, SimdLevel::Avx512})
+  for (const SimdLevel level : kAllLevels)
     if (cpuSupports(level)) levels.push_back(level);
   return levels;
 }

@@ -1,8 +1,9 @@
 // The vector instruction set the fast kernels use, chosen once per process
 // from the CPU itself (not from the compiler flags of whoever built or calls
 // the library), and capped by the environment variable
-// BRESENHAM_SCALER_SIMD=portable|ssse3|avx2|avx512 (an unknown value counts
-// as portable). Every level gives the same output as the reference kernels.
+// BRESENHAM_SCALER_SIMD=portable|ssse3|avx2|avx512 on x86, portable|neon on
+// aarch64 (an unknown value counts as portable). Every level gives the same
+// output as the reference kernels.
 #pragma once
 
 #include <vector>
@@ -12,8 +13,7 @@ enum class SimdLevel {
   Ssse3,     // x86: 16-byte byte shuffles
   Avx2,      // x86: 32-byte registers, two 16-byte shuffle windows at once
   Avx512,    // x86: AVX-512 F, BW, VL, VBMI and VBMI2: 64-byte permutes and compress
-  // An aarch64 NEON level belongs here: a CPU has one family or the other,
-  // so its place after the x86 levels orders nothing.
+  Neon,      // aarch64, always present there: 16- and 32-byte table lookups
 };
 
 const char* simdLevelName(SimdLevel level);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build tree into a fresh prefix, then builds and runs a small
-# project that finds the scaler there with find_package.
+# project that finds the scaler there with find_package, and the same
+# program built from `pkg-config --cflags --libs` alone.
 #   install_test.sh BUILD_DIR CONSUMER_SOURCE_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -18,4 +19,11 @@ cmake --build "$work/consumer" >/dev/null
 expected=$'0 20 40 40\n40 60 80 80\n80 100 120 120\n80 100 120 120'
 actual=$("$work/consumer/consumer")
 [ "$actual" = "$expected" ] || { echo "FAIL: consumer printed:"; echo "$actual"; exit 1; } >&2
+
+libdir=$(dirname "$(find "$work/prefix" -name bresenham_scaler.pc)")
+[ -n "$libdir" ] || { echo "FAIL: no bresenham_scaler.pc installed" >&2; exit 1; }
+read -r -a flags <<<"$(PKG_CONFIG_PATH="$libdir" pkg-config --cflags --libs bresenham_scaler)"
+"${CXX:-c++}" -o "$work/pc-consumer" "$consumer/main.cpp" "${flags[@]}"
+actual=$("$work/pc-consumer")
+[ "$actual" = "$expected" ] || { echo "FAIL: the pkg-config consumer printed:"; echo "$actual"; exit 1; } >&2
 echo PASS
