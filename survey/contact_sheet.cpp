@@ -1,10 +1,15 @@
 #include "contact_sheet.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include "inputs.h"
 #include "output_file.h"
@@ -75,7 +80,7 @@ std::vector<int> contactSheetScales(const std::vector<int>& scales) {
   return chosen;
 }
 
-bool writeContactSheet(const std::string& path, const ContactSheetRequest& request,
+bool writeContactSheet(const std::string& path, const ContactSheetRequest& request, int jobs,
                        const std::function<void(const std::string&)>& message) {
   std::vector<std::pair<std::string, cv::Mat>> shown;
   for (size_t i = 0; i < request.inputs.size() && shown.size() < kInputsShown; ++i) {
@@ -99,26 +104,51 @@ bool writeContactSheet(const std::string& path, const ContactSheetRequest& reque
     label(sheet, methodName(request.methods[m]),
           cv::Point(kLabelWidth + static_cast<int>(m + 1) * tile, 20));
 
-  RoundTripScratch scratch;
+  // Labels first; then every tile's round trip, each on a scratch of its
+  // thread, into its own part of the sheet.
+  struct Tile {
+    size_t input;
+    int scale;
+    int row;
+    int method;  // -1 for the original
+  };
+  std::vector<Tile> tiles;
+  std::vector<cv::Rect> crops;
   int row = 0;
-  for (const auto& [name, image] : shown) {
-    const cv::Rect crop = detailedCrop(image);
-    const ScaledSize largest = scaledSizeFor(image.cols, image.rows, scales.back());
-    prepareScratch(scratch, image.size(), cv::Size(largest.width, largest.height));
+  for (size_t i = 0; i < shown.size(); ++i) {
+    crops.push_back(detailedCrop(shown[i].second));
     for (const int scale : scales) {
       const int top = kHeaderHeight + row * tile;
-      label(sheet, shortName(name), cv::Point(6, top + 20));
+      label(sheet, shortName(shown[i].first), cv::Point(6, top + 20));
       label(sheet, "at " + std::to_string(scale) + " %", cv::Point(6, top + 42));
-      placeTile(sheet, image, crop, row, 0);
-      const ScaledSize scaled = scaledSizeFor(image.cols, image.rows, scale);
-      for (size_t m = 0; m < request.methods.size(); ++m) {
-        const cv::Mat& result = roundTrip(request.methods[m], image,
-                                          cv::Size(scaled.width, scaled.height), scratch);
-        placeTile(sheet, result, crop, row, static_cast<int>(m + 1));
-      }
+      for (int m = -1; m < static_cast<int>(request.methods.size()); ++m)
+        tiles.push_back({i, scale, row, m});
       ++row;
     }
   }
+  tbb::enumerable_thread_specific<std::pair<size_t, RoundTripScratch>> scratches(
+      [] { return std::pair<size_t, RoundTripScratch>{SIZE_MAX, {}}; });
+  tbb::task_arena arena(std::max(1, jobs));
+  arena.execute([&] {
+    tbb::parallel_for(size_t{0}, tiles.size(), [&](size_t t) {
+      const Tile& at = tiles[t];
+      const cv::Mat& image = shown[at.input].second;
+      if (at.method < 0) {
+        placeTile(sheet, image, crops[at.input], at.row, 0);
+        return;
+      }
+      auto& [preparedFor, scratch] = scratches.local();
+      if (preparedFor != at.input) {
+        const ScaledSize largest = scaledSizeFor(image.cols, image.rows, scales.back());
+        prepareScratch(scratch, image.size(), cv::Size(largest.width, largest.height));
+        preparedFor = at.input;
+      }
+      const ScaledSize scaled = scaledSizeFor(image.cols, image.rows, at.scale);
+      const cv::Mat& result = roundTrip(request.methods[static_cast<size_t>(at.method)], image,
+                                        cv::Size(scaled.width, scaled.height), scratch);
+      placeTile(sheet, result, crops[at.input], at.row, at.method + 1);
+    });
+  });
   std::vector<uchar> png;
   cv::imencode(".png", sheet, png);
   writeFileAtomically(path, std::string(png.begin(), png.end()));

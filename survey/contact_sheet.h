@@ -21,7 +21,7 @@ struct ContactSheetRequest {
 std::vector<int> contactSheetScales(const std::vector<int>& scales);
 
 // Writes the sheet to `path`; an input that cannot be read is left out and
-// reported through `message`. Returns false (writing nothing) when no input
+// reported through `message`. The round trips run on `jobs` threads. Returns false (writing nothing) when no input
 // could be read.
-bool writeContactSheet(const std::string& path, const ContactSheetRequest& request,
+bool writeContactSheet(const std::string& path, const ContactSheetRequest& request, int jobs,
                        const std::function<void(const std::string&)>& message);

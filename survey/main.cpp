@@ -124,7 +124,7 @@ int survey(const SurveyOptions& options) {
   }
   // A shard's summary would be of a part; merge writes the whole one.
   if (options.shard.count == 1)
-    writeSurveyReports(options.outDir, manifest,
+    writeSurveyReports(options.outDir, manifest, options.jobs,
                        [&](const std::string& text) { progress.message(text); });
   writeFileAtomically(manifestPath, manifestText(manifest));
   return manifest.failedInputs.empty() ? 0 : kFailureStatus;
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     return usageError(line.app, error.what());
   }
   try {
-    if (*line.merge) return mergeShards(line.mergeOut, line.shardDirs);
+    if (*line.merge) return mergeShards(line.mergeOut, line.shardDirs, line.jobs);
     std::string why;
     const std::optional<SurveyOptions> options = surveyOptions(line, &why);
     if (!options) return usageError(line.app, why);

@@ -104,7 +104,7 @@ void report(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()
 
 }  // namespace
 
-int mergeShards(const std::string& outDir, const std::vector<std::string>& shardDirs) {
+int mergeShards(const std::string& outDir, const std::vector<std::string>& shardDirs, int jobs) {
   std::vector<ShardFiles> shards;
   std::vector<ShardFiles*> ordered;
   try {
@@ -136,7 +136,7 @@ int mergeShards(const std::string& outDir, const std::vector<std::string>& shard
     report(std::string("scale-survey merge: ") + refusal.what());
     return kMergeRefused;
   }
-  writeSurveyReports(outDir, merged, report);
+  writeSurveyReports(outDir, merged, jobs, report);
   writeFileAtomically(outDir + "/" + kManifestFileName, manifestText(merged));
   return failed.empty() ? 0 : 1;
 }

@@ -9,4 +9,5 @@ inline constexpr int kMergeRefused = 2;
 
 // The exit status: 0, 1 when inputs failed in some shard or a file could not
 // be written, kMergeRefused when the shards do not make one whole survey.
-int mergeShards(const std::string& outDir, const std::vector<std::string>& shardDirs);
+// Its reports are made on `jobs` threads.
+int mergeShards(const std::string& outDir, const std::vector<std::string>& shardDirs, int jobs);

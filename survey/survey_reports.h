@@ -7,6 +7,7 @@
 
 #include "manifest.h"
 
-// Throws std::runtime_error when a file cannot be written or a plot fails.
-void writeSurveyReports(const std::string& outDir, const SurveyManifest& manifest,
+// On `jobs` threads. Throws std::runtime_error when a file cannot be
+// written or a plot fails.
+void writeSurveyReports(const std::string& outDir, const SurveyManifest& manifest, int jobs,
                         const std::function<void(const std::string&)>& message);

@@ -64,12 +64,19 @@ void countingScaleRowPair(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
   scaleRowPairReference(scan, ahead, src, srcBelow, plan);
 }
 
+void countingScaleBelowAndAverage(uint8_t* scan, uint8_t* ahead, const uint8_t* srcBelow,
+                                  const RowPlan& plan) {
+  ++rowCalls[srcBelow];
+  scaleBelowAndAverageReference(scan, ahead, srcBelow, plan);
+}
+
 int countRowCalls(int srcHeight, int dstHeight) {
   rowCalls.clear();
   const Samples src(static_cast<size_t>(3) * srcHeight, 1);
   Samples dst(static_cast<size_t>(5) * dstHeight);
   walkPlane(dst.data(), src.data(), 3, srcHeight, 5, dstHeight, 0.5f,
-            PlaneKernels{countingScaleRow, countingScaleRowPair, averageRowsReference});
+            PlaneKernels{countingScaleRow, countingScaleRowPair, averageRowsReference,
+                         countingScaleBelowAndAverage});
   int total = 0;
   for (const auto& [row, calls] : rowCalls) {
     EXPECT_LE(calls, 2) << "a source row scaled more than once per line buffer";

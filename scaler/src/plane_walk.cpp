@@ -63,8 +63,7 @@ class PlaneWalker {
   // Averages the scan line with the scaled row below, unless it already is.
   void averageWithRowBelow(int sourceRow) {
     if (aheadRow_ == sourceRow + 1) return;
-    scaleSourceRow(aheadLine_, sourceRow + 1);
-    kernels_.averageRows(scanLine_, aheadLine_, rowPlan_.dstWidth);
+    kernels_.scaleBelowAndAverage(scanLine_, aheadLine_, sourceRowAt(sourceRow + 1), rowPlan_);
     aheadRow_ = sourceRow + 1;
   }
 

@@ -11,11 +11,14 @@ struct PlaneKernels {
   ScaleRowKernel scaleRow;
   ScaleRowPairKernel scaleRowPair;  // used when a row and the row below both need scaling
   AverageRowsKernel averageRows;
+  ScaleBelowAndAverageKernel scaleBelowAndAverage;  // averaging with a row scaled afresh
 };
 
 inline constexpr PlaneKernels kReferenceKernels{scaleRowReference, scaleRowPairReference,
-                                                averageRowsReference};
-inline constexpr PlaneKernels kFastKernels{scaleRowFast, scaleRowPairFast, averageRowsFast};
+                                                averageRowsReference,
+                                                scaleBelowAndAverageReference};
+inline constexpr PlaneKernels kFastKernels{scaleRowFast, scaleRowPairFast, averageRowsFast,
+                                           scaleBelowAndAverageFast};
 
 // All sizes at least 1; see bresenhamScalePlane.
 void walkPlane(uint8_t* dst, const uint8_t* src, int srcWidth, int srcHeight,

@@ -82,6 +82,10 @@ using ScaleRowPairKernel = void (*)(uint8_t* scan, uint8_t* ahead, const uint8_t
                                     const uint8_t* srcBelow, const RowPlan& plan);
 using AverageRowsKernel = void (*)(uint8_t* accumulated, const uint8_t* below,
                                    int width);
+// Scales the row below, `srcBelow`, into `ahead` and averages it into the
+// scaled row that `scan` already holds.
+using ScaleBelowAndAverageKernel = void (*)(uint8_t* scan, uint8_t* ahead,
+                                            const uint8_t* srcBelow, const RowPlan& plan);
 
 void scaleRowReference(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
 void scaleRowFast(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
@@ -89,6 +93,10 @@ void scaleRowPairReference(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
                            const uint8_t* srcBelow, const RowPlan& plan);
 void scaleRowPairFast(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
                       const uint8_t* srcBelow, const RowPlan& plan);
+void scaleBelowAndAverageReference(uint8_t* scan, uint8_t* ahead, const uint8_t* srcBelow,
+                                   const RowPlan& plan);
+void scaleBelowAndAverageFast(uint8_t* scan, uint8_t* ahead, const uint8_t* srcBelow,
+                              const RowPlan& plan);
 
 // The Shuffles route: writes the first *done body samples (a multiple of
 // plan.shuffleGroup) and returns the cursor before sample *done.
@@ -113,6 +121,9 @@ void scaleRowPairCompress(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
 RowCursor scaleRowPermute(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
 RowCursor scaleRowPairPermute(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
                               const uint8_t* srcBelow, const RowPlan& plan, int* done);
+// The body of scaleBelowAndAverage by the Permute route.
+void scaleBelowAndAveragePermute(uint8_t* scan, uint8_t* ahead, const uint8_t* srcBelow,
+                                 const RowPlan& plan);
 
 // accumulated[x] = averagePixels(accumulated[x], below[x]) for every x.
 void averageRowsReference(uint8_t* accumulated, const uint8_t* below,

@@ -90,7 +90,26 @@ AVX512 inline void storeGroup(uint8_t* dst, int g, const RowPlan& plan, __m512i 
     _mm512_mask_storeu_epi8(dst + start, firstBytes(plan.steps.bodyLength - start), samples);
 }
 
-template <bool kPair>
+// What a pass of the permute groups makes.
+enum class PermuteMode {
+  Row,                  // dst = the scaled src
+  Pair,                 // below = the scaled srcBelow, dst = its average with the scaled src
+  BelowAndAverage,      // below = the scaled srcBelow, averaged into dst in place
+};
+
+AVX512 inline __mmask64 groupBytes(int g, const RowPlan& plan) {
+  return firstBytes(plan.steps.bodyLength - g * kMaxGroup);
+}
+
+// One group from the window at `window` (its bytes past the row masked off).
+AVX512 inline __m512i permutedGroup(const uint8_t* window, __mmask64 inRow, __m512i offsets,
+                                    __m512i partners) {
+  const __m512i bytes = _mm512_maskz_loadu_epi8(inRow, window);
+  return floorAverage(_mm512_permutexvar_epi8(offsets, bytes),
+                      _mm512_permutexvar_epi8(partners, bytes));
+}
+
+template <PermuteMode kMode>
 AVX512 RowCursor permuteGroups(uint8_t* dst, uint8_t* below, const uint8_t* src,
                                const uint8_t* srcBelow, const RowPlan& plan, int* done) {
   const __m512i one = _mm512_set1_epi8(1);
@@ -99,17 +118,16 @@ AVX512 RowCursor permuteGroups(uint8_t* dst, uint8_t* below, const uint8_t* src,
     const __m512i offsets = _mm512_loadu_si512(plan.groupOffsets[g]);
     const __m512i partners = _mm512_mask_add_epi8(offsets, plan.blendMasks[g], offsets, one);
     const __mmask64 inRow = firstBytes(plan.srcWidth - base);
-    const __m512i window = _mm512_maskz_loadu_epi8(inRow, src + base);
-    __m512i out = floorAverage(_mm512_permutexvar_epi8(offsets, window),
-                               _mm512_permutexvar_epi8(partners, window));
-    if constexpr (kPair) {
-      const __m512i windowBelow = _mm512_maskz_loadu_epi8(inRow, srcBelow + base);
-      const __m512i outBelow = floorAverage(_mm512_permutexvar_epi8(offsets, windowBelow),
-                                            _mm512_permutexvar_epi8(partners, windowBelow));
+    if constexpr (kMode == PermuteMode::Row) {
+      storeGroup(dst, g, plan, permutedGroup(src + base, inRow, offsets, partners));
+    } else {
+      const __m512i outBelow = permutedGroup(srcBelow + base, inRow, offsets, partners);
       storeGroup(below, g, plan, outBelow);
-      out = floorAverage(out, outBelow);
+      const __m512i upper = kMode == PermuteMode::Pair
+                                ? permutedGroup(src + base, inRow, offsets, partners)
+                                : _mm512_maskz_loadu_epi8(groupBytes(g, plan), dst + g * kMaxGroup);
+      storeGroup(dst, g, plan, floorAverage(upper, outBelow));
     }
-    storeGroup(dst, g, plan, out);
   }
   *done = plan.steps.bodyLength;
   return plan.afterGroups;
@@ -127,12 +145,18 @@ void scaleRowPairCompress(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
 }
 
 RowCursor scaleRowPermute(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
-  return permuteGroups<false>(dst, nullptr, src, nullptr, plan, done);
+  return permuteGroups<PermuteMode::Row>(dst, nullptr, src, nullptr, plan, done);
 }
 
 RowCursor scaleRowPairPermute(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
                               const uint8_t* srcBelow, const RowPlan& plan, int* done) {
-  return permuteGroups<true>(scan, ahead, src, srcBelow, plan, done);
+  return permuteGroups<PermuteMode::Pair>(scan, ahead, src, srcBelow, plan, done);
+}
+
+void scaleBelowAndAveragePermute(uint8_t* scan, uint8_t* ahead, const uint8_t* srcBelow,
+                                 const RowPlan& plan) {
+  int done = 0;
+  permuteGroups<PermuteMode::BelowAndAverage>(scan, ahead, nullptr, srcBelow, plan, &done);
 }
 
 #else
@@ -149,5 +173,6 @@ RowCursor scaleRowPairPermute(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*
   *done = 0;
   return {0, 0};
 }
+void scaleBelowAndAveragePermute(uint8_t*, uint8_t*, const uint8_t*, const RowPlan&) {}
 
 #endif

@@ -161,3 +161,17 @@ void scaleRowPairFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
   }
   averageRowsFast(scan + done, ahead + done, plan.dstWidth - done);
 }
+
+void scaleBelowAndAverageFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
+                              const uint8_t* srcBelow, const RowPlan& plan) {
+  if (plan.route != RowRoute::Permute) {
+    scaleRowFast(ahead, srcBelow, plan);
+    averageRowsFast(scan, ahead, plan.dstWidth);
+    return;
+  }
+  // The body in one pass; the tail of copies after it.
+  scaleBelowAndAveragePermute(scan, ahead, srcBelow, plan);
+  fillTail(ahead, srcBelow, plan);
+  const int body = plan.steps.bodyLength;
+  averageRowsFast(scan + body, ahead + body, plan.dstWidth - body);
+}

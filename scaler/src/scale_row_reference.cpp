@@ -28,3 +28,9 @@ void scaleRowPairReference(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
   scaleRowReference(ahead, srcBelow, plan);
   averageRowsReference(scan, ahead, plan.dstWidth);
 }
+
+void scaleBelowAndAverageReference(uint8_t* scan, uint8_t* ahead, const uint8_t* srcBelow,
+                                   const RowPlan& plan) {
+  scaleRowReference(ahead, srcBelow, plan);
+  averageRowsReference(scan, ahead, plan.dstWidth);
+}
