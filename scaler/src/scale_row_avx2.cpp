@@ -1,6 +1,11 @@
-// The Shuffles route of the fast row kernel, for x86 CPUs with AVX2: the
-// SSSE3 groups built for AVX2, whose three-operand VEX forms save the
-// register copies that the two-operand SSE forms need.
+// The Shuffles route of the fast row kernel, for x86 CPUs with AVX2.
+//
+// Where a group of 16 samples fits a 16- or 32-byte window and the cursors
+// fit 16-bit lanes, two groups go at once: each 128-bit half of a 32-byte
+// register shuffles from its own window (vpshufb works within halves), so
+// one set of lane steps makes 32 samples. Other shapes, and the groups
+// after the last pair, take the SSSE3 groups built for AVX2, whose
+// three-operand VEX forms save the register copies of the SSE forms.
 #include "row_kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -13,16 +18,131 @@
 namespace {
 #define KERNEL __attribute__((target("avx2")))
 #include "shuffle_groups.inc"
+
+KERNEL inline __m256i floorAverage256(__m256i a, __m256i b) {
+  const __m256i halfDifference =
+      _mm256_and_si256(_mm256_srli_epi16(_mm256_xor_si256(a, b), 1), _mm256_set1_epi8(0x7F));
+  return _mm256_add_epi8(_mm256_and_si256(a, b), halfDifference);
+}
+
+// Lanes 0-15 and 16-31 of 16-bit offsets as the bytes of two halves.
+KERNEL inline __m256i halvesOfBytes(__m256i first, __m256i second) {
+  return _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), 0xD8);
+}
+
+// The two windows, at `src + base0` and `src + base1`, in the two halves.
+KERNEL inline __m256i twoWindows(const uint8_t* src, int base0, int base1) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + base0))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + base1)), 1);
+}
+
+// The bytes at `offsets` of each half's window of 16 or 32 bytes.
+template <int kWindow>
+KERNEL inline __m256i pickTwo(const __m256i (&windows)[2], __m256i offsets) {
+  if constexpr (kWindow == 16) {
+    return _mm256_shuffle_epi8(windows[0], offsets);
+  } else {
+    // A shuffle gives 0 where an offset byte has its top bit set: offsets
+    // of 16 and more leave the first 16 bytes, the others the second.
+    const __m256i first =
+        _mm256_shuffle_epi8(windows[0], _mm256_adds_epu8(offsets, _mm256_set1_epi8(0x70)));
+    const __m256i second =
+        _mm256_shuffle_epi8(windows[1], _mm256_sub_epi8(offsets, _mm256_set1_epi8(16)));
+    return _mm256_or_si256(first, second);
+  }
+}
+
+template <int kWindow>
+KERNEL inline __m256i scaleTwoGroups(const uint8_t* src, int base0, int base1, __m256i offsets,
+                                     __m256i partners) {
+  __m256i windows[2];
+  windows[0] = twoWindows(src, base0, base1);
+  if constexpr (kWindow == 32) windows[1] = twoWindows(src, base0 + 16, base1 + 16);
+  return floorAverage256(pickTwo<kWindow>(windows, offsets), pickTwo<kWindow>(windows, partners));
+}
+
+// Pairs of 16-sample groups from 16- or 32-byte windows, while both windows
+// lie in the row; returns the cursor before sample *done.
+template <int kWindow, bool kPair>
+KERNEL RowCursor pairedGroups(uint8_t* dst, uint8_t* below, const uint8_t* src,
+                              const uint8_t* srcBelow, const RowPlan& plan, int* done) {
+  __m256i positions[2], fractions[2];
+  for (int v = 0; v < 2; ++v) {
+    positions[v] = _mm256_packs_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.shufflePositions + 16 * v)),
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.shufflePositions + 16 * v + 8)));
+    fractions[v] = _mm256_packs_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.shuffleFractions + 16 * v)),
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.shuffleFractions + 16 * v + 8)));
+    // packs works within halves: put lanes 0-7 and 8-15 back in order.
+    positions[v] = _mm256_permute4x64_epi64(positions[v], 0xD8);
+    fractions[v] = _mm256_permute4x64_epi64(fractions[v], 0xD8);
+  }
+  // Two groups' step: 32 samples.
+  const long long step = 32LL * plan.srcWidth;
+  const int pairWhole = static_cast<int>(step / plan.dstWidth);
+  const int pairFraction = static_cast<int>(step % plan.dstWidth);
+  const __m256i lastBelowThreshold =
+      _mm256_set1_epi16(static_cast<int16_t>(std::min(plan.steps.threshold, plan.dstWidth) - 1));
+  const __m256i lastBelowCarry = _mm256_set1_epi16(static_cast<int16_t>(plan.dstWidth - pairFraction - 1));
+  const __m256i width = _mm256_set1_epi16(static_cast<int16_t>(plan.dstWidth));
+  const __m256i whole = _mm256_set1_epi16(static_cast<int16_t>(pairWhole));
+  const __m256i fraction = _mm256_set1_epi16(static_cast<int16_t>(pairFraction));
+
+  int i = 0;
+  for (; i + 32 <= plan.steps.bodyLength; i += 32) {
+    const int base0 = static_cast<int16_t>(_mm256_extract_epi16(positions[0], 0));
+    const int base1 = static_cast<int16_t>(_mm256_extract_epi16(positions[1], 0));
+    if (base1 + kWindow > plan.srcWidth) break;  // the loads would pass the row
+    __m256i offsets[2], partners[2];
+    const int bases[2] = {base0, base1};
+    for (int v = 0; v < 2; ++v) {
+      offsets[v] = _mm256_sub_epi16(positions[v], _mm256_set1_epi16(static_cast<int16_t>(bases[v])));
+      partners[v] = _mm256_sub_epi16(offsets[v], _mm256_cmpgt_epi16(fractions[v], lastBelowThreshold));
+    }
+    const __m256i packedOffsets = halvesOfBytes(offsets[0], offsets[1]);
+    const __m256i packedPartners = halvesOfBytes(partners[0], partners[1]);
+    __m256i out = scaleTwoGroups<kWindow>(src, base0, base1, packedOffsets, packedPartners);
+    if constexpr (kPair) {
+      const __m256i outBelow =
+          scaleTwoGroups<kWindow>(srcBelow, base0, base1, packedOffsets, packedPartners);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(below + i), outBelow);
+      out = floorAverage256(out, outBelow);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+    for (int v = 0; v < 2; ++v) {
+      const __m256i carry = _mm256_cmpgt_epi16(fractions[v], lastBelowCarry);
+      fractions[v] = _mm256_add_epi16(fractions[v], _mm256_sub_epi16(fraction, _mm256_and_si256(carry, width)));
+      positions[v] = _mm256_sub_epi16(_mm256_add_epi16(positions[v], whole), carry);
+    }
+  }
+  *done = i;
+  return {static_cast<int16_t>(_mm256_extract_epi16(positions[0], 0)),
+          static_cast<int16_t>(_mm256_extract_epi16(fractions[0], 0))};
+}
+
+template <bool kPair>
+RowCursor avx2Rows(uint8_t* dst, uint8_t* below, const uint8_t* src, const uint8_t* srcBelow,
+                   const RowPlan& plan, int* done) {
+  if (plan.shuffleGroup == 16 && plan.narrowLanes) {
+    return plan.shuffleWindow == 16
+               ? pairedGroups<16, kPair>(dst, below, src, srcBelow, plan, done)
+               : pairedGroups<32, kPair>(dst, below, src, srcBelow, plan, done);
+  }
+  return shuffleRows<kPair>(dst, below, src, srcBelow, plan, done);
+}
+
 #undef KERNEL
 }  // namespace
 
 RowCursor scaleRowShufflesAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
-  return shuffleRows<false>(dst, nullptr, src, nullptr, plan, done);
+  return avx2Rows<false>(dst, nullptr, src, nullptr, plan, done);
 }
 
 RowCursor scaleRowPairShufflesAvx2(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
                                const uint8_t* srcBelow, const RowPlan& plan, int* done) {
-  return shuffleRows<true>(scan, ahead, src, srcBelow, plan, done);
+  return avx2Rows<true>(scan, ahead, src, srcBelow, plan, done);
 }
 
 #else
