@@ -55,18 +55,13 @@ RowRoute routeFor(int srcWidth, int dstWidth, const BresenhamSteps& steps, SimdL
   return RowRoute::Walkers;
 }
 
-// The pick and blend masks of every chunk, from one walk of the body.
-void planChunks(RowPlan& plan) {
-  const BresenhamSteps& steps = plan.steps;
-  plan.chunks = (plan.srcWidth + 63) / 64;
-  for (int c = 0; c < plan.chunks; ++c) plan.pickMasks[c] = plan.blendMasks[c] = 0;
-  std::ptrdiff_t position = 0;
-  int fraction = 0;
-  const int carryAt = plan.dstWidth - steps.fractionStep;
-  for (int i = 0; i < steps.bodyLength; ++i) {
-    const uint64_t bit = uint64_t{1} << (position % 64);
-    plan.pickMasks[position / 64] |= bit;
-    if (fraction >= steps.threshold) plan.blendMasks[position / 64] |= bit;
+// The reference walk's cursor over the body of a row, one destination
+// sample at a time.
+struct BodyCursor {
+  explicit BodyCursor(const RowPlan& plan)
+      : steps(plan.steps), carryAt(plan.dstWidth - plan.steps.fractionStep) {}
+  bool averages() const { return fraction >= steps.threshold; }
+  void step() {
     position += steps.wholeStep;
     if (fraction >= carryAt) {
       fraction -= carryAt;
@@ -75,6 +70,24 @@ void planChunks(RowPlan& plan) {
       fraction += steps.fractionStep;
     }
   }
+  const BresenhamSteps& steps;
+  const int carryAt;
+  std::ptrdiff_t position = 0;
+  int fraction = 0;
+};
+
+// The pick and blend masks of every chunk, from one walk of the body.
+void planChunks(RowPlan& plan) {
+  const BresenhamSteps& steps = plan.steps;
+  plan.chunks = (plan.srcWidth + 63) / 64;
+  for (int c = 0; c < plan.chunks; ++c) plan.pickMasks[c] = plan.blendMasks[c] = 0;
+  BodyCursor cursor(plan);
+  for (int i = 0; i < steps.bodyLength; ++i) {
+    const uint64_t bit = uint64_t{1} << (cursor.position % 64);
+    plan.pickMasks[cursor.position / 64] |= bit;
+    if (cursor.averages()) plan.blendMasks[cursor.position / 64] |= bit;
+    cursor.step();
+  }
 }
 
 // The window start and offsets of every group (the last one partial), and
@@ -82,27 +95,19 @@ void planChunks(RowPlan& plan) {
 void planGroups(RowPlan& plan) {
   const BresenhamSteps& steps = plan.steps;
   plan.groups = (steps.bodyLength + kMaxGroup - 1) / kMaxGroup;
-  std::ptrdiff_t position = 0;
-  int fraction = 0;
-  const int carryAt = plan.dstWidth - steps.fractionStep;
+  BodyCursor cursor(plan);
   for (int g = 0; g < plan.groups; ++g) {
-    plan.groupBases[g] = static_cast<int32_t>(position);
+    plan.groupBases[g] = static_cast<int32_t>(cursor.position);
     plan.blendMasks[g] = 0;
     for (int k = 0; k < kMaxGroup; ++k) plan.groupOffsets[g][k] = 0;
     // The last group may be partial: its lanes past the body stay at 0.
     for (int k = 0; k < kMaxGroup && g * kMaxGroup + k < steps.bodyLength; ++k) {
-      plan.groupOffsets[g][k] = static_cast<uint8_t>(position - plan.groupBases[g]);
-      if (fraction >= steps.threshold) plan.blendMasks[g] |= uint64_t{1} << k;
-      position += steps.wholeStep;
-      if (fraction >= carryAt) {
-        fraction -= carryAt;
-        ++position;
-      } else {
-        fraction += steps.fractionStep;
-      }
+      plan.groupOffsets[g][k] = static_cast<uint8_t>(cursor.position - plan.groupBases[g]);
+      if (cursor.averages()) plan.blendMasks[g] |= uint64_t{1} << k;
+      cursor.step();
     }
   }
-  plan.afterGroups = {position, fraction};
+  plan.afterGroups = {cursor.position, cursor.fraction};
 }
 
 }  // namespace
