@@ -43,6 +43,10 @@ inline void advance(RowCursor& cursor, std::ptrdiff_t whole, int fraction, int c
   }
 }
 
+// Every CPU of the AVX-512 level has AVX2 too: rows that its own routes do
+// not take get the AVX2 shuffles.
+inline bool hasAvx2(SimdLevel level) { return level == SimdLevel::Avx2 || level == SimdLevel::Avx512; }
+
 // Halving keeps the even bytes: 16 samples from 32 by masking and packing.
 int pickEverySecond(uint8_t* dst, const uint8_t* src, int count) {
   int i = 0;
@@ -120,7 +124,7 @@ void scaleRowFast(uint8_t* __restrict dst, const uint8_t* __restrict src,
       int done = 0;
       const RowCursor cursor = plan.route == RowRoute::Permute ? scaleRowPermute(dst, src, plan, &done)
                                : plan.level == SimdLevel::Neon ? scaleRowShufflesNeon(dst, src, plan, &done)
-                               : plan.level == SimdLevel::Avx2 ? scaleRowShufflesAvx2(dst, src, plan, &done)
+                               : hasAvx2(plan.level) ? scaleRowShufflesAvx2(dst, src, plan, &done)
                                                                 : scaleRowShuffles(dst, src, plan, &done);
       walkSingle(dst, src, done, cursor, plan);
       break;
@@ -153,7 +157,7 @@ void scaleRowPairFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
   const RowCursor cursor =
       plan.route == RowRoute::Permute ? scaleRowPairPermute(scan, ahead, src, srcBelow, plan, &done)
       : plan.level == SimdLevel::Neon ? scaleRowPairShufflesNeon(scan, ahead, src, srcBelow, plan, &done)
-      : plan.level == SimdLevel::Avx2 ? scaleRowPairShufflesAvx2(scan, ahead, src, srcBelow, plan, &done)
+      : hasAvx2(plan.level)           ? scaleRowPairShufflesAvx2(scan, ahead, src, srcBelow, plan, &done)
                                       : scaleRowPairShuffles(scan, ahead, src, srcBelow, plan, &done);
   for (const auto& [line, row] : {std::pair{scan, src}, std::pair{ahead, srcBelow}}) {
     walkSingle(line, row, done, cursor, plan);
