@@ -46,11 +46,14 @@ RowRoute routeFor(int srcWidth, int dstWidth, const BresenhamSteps& steps, SimdL
   if (level == SimdLevel::Neon && !narrow) return steps.fractionStep == 0 && steps.threshold > 0
                                                       ? RowRoute::PickEveryNth
                                                       : RowRoute::Walkers;
+  const bool wholeFactor = steps.fractionStep == 0 && steps.threshold > 0;
   if (level == SimdLevel::Avx512) {
-    if (srcWidth > dstWidth && srcWidth <= 64 * kMaxChunks) return RowRoute::Compress;
+    // Halving by packing even bytes beats compressing them.
+    const bool halving = wholeFactor && steps.wholeStep == 2;
+    if (srcWidth > dstWidth && srcWidth <= 64 * kMaxChunks && !halving) return RowRoute::Compress;
     if (permuteFits(srcWidth, dstWidth)) return RowRoute::Permute;
   }
-  if (steps.fractionStep == 0 && steps.threshold > 0) return RowRoute::PickEveryNth;
+  if (wholeFactor) return RowRoute::PickEveryNth;
   if (shape.group > 0) return RowRoute::Shuffles;
   return RowRoute::Walkers;
 }
