@@ -14,9 +14,6 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  std::FILE* stream() { return stream_; }
-  const std::string& temporaryPath() const { return temporaryPath_; }
-
   // Writes the text; throws std::runtime_error when the write fails.
   void write(const std::string& text);
 
