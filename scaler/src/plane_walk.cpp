@@ -113,11 +113,10 @@ void walkPlane(uint8_t* dst, const uint8_t* src, int srcWidth, int srcHeight,
                          static_cast<std::size_t>(dstWidth) * static_cast<std::size_t>(dstHeight) >
                              streamingThreshold();
   PlaneWalker walker(dst, src, rowPlan, kernels, streaming);
-  const int carryAt = dstHeight - rows.fractionStep;
-  int sourceRow = 0;
-  int fraction = 0;
+  BresenhamCursor cursor(rows, dstHeight);
   for (int i = 0; i < rows.bodyLength; ++i) {
-    if (fraction < rows.threshold) {
+    const int sourceRow = static_cast<int>(cursor.position);
+    if (!cursor.averages()) {
       walker.fillScanLine(sourceRow);
     } else if (walker.needsBothRows(sourceRow)) {
       walker.fillAveragedScanLine(sourceRow);
@@ -126,17 +125,11 @@ void walkPlane(uint8_t* dst, const uint8_t* src, int srcWidth, int srcHeight,
       walker.averageWithRowBelow(sourceRow);
     }
     walker.emitScanLine(1);
-    sourceRow += rows.wholeStep;
-    if (fraction >= carryAt) {
-      fraction -= carryAt;
-      ++sourceRow;
-    } else {
-      fraction += rows.fractionStep;
-    }
+    cursor.step();
   }
   if (rows.tailLength > 0) {
-    // Here sourceRow is the last source row; the tail never averages.
-    walker.fillScanLine(sourceRow);
+    // Here the cursor is on the last source row; the tail never averages.
+    walker.fillScanLine(static_cast<int>(cursor.position));
     walker.emitScanLine(rows.tailLength);
   }
 }

@@ -58,33 +58,12 @@ RowRoute routeFor(int srcWidth, int dstWidth, const BresenhamSteps& steps, SimdL
   return RowRoute::Walkers;
 }
 
-// The reference walk's cursor over the body of a row, one destination
-// sample at a time.
-struct BodyCursor {
-  explicit BodyCursor(const RowPlan& plan)
-      : steps(plan.steps), carryAt(plan.dstWidth - plan.steps.fractionStep) {}
-  bool averages() const { return fraction >= steps.threshold; }
-  void step() {
-    position += steps.wholeStep;
-    if (fraction >= carryAt) {
-      fraction -= carryAt;
-      ++position;
-    } else {
-      fraction += steps.fractionStep;
-    }
-  }
-  const BresenhamSteps& steps;
-  const int carryAt;
-  std::ptrdiff_t position = 0;
-  int fraction = 0;
-};
-
 // The pick and blend masks of every chunk, from one walk of the body.
 void planChunks(RowPlan& plan) {
   const BresenhamSteps& steps = plan.steps;
   plan.chunks = (plan.srcWidth + 63) / 64;
   for (int c = 0; c < plan.chunks; ++c) plan.pickMasks[c] = plan.blendMasks[c] = 0;
-  BodyCursor cursor(plan);
+  BresenhamCursor cursor(plan.steps, plan.dstWidth);
   for (int i = 0; i < steps.bodyLength; ++i) {
     const uint64_t bit = uint64_t{1} << (cursor.position % 64);
     plan.pickMasks[cursor.position / 64] |= bit;
@@ -98,7 +77,7 @@ void planChunks(RowPlan& plan) {
 void planGroups(RowPlan& plan) {
   const BresenhamSteps& steps = plan.steps;
   plan.groups = (steps.bodyLength + kMaxGroup - 1) / kMaxGroup;
-  BodyCursor cursor(plan);
+  BresenhamCursor cursor(plan.steps, plan.dstWidth);
   for (int g = 0; g < plan.groups; ++g) {
     plan.groupBases[g] = static_cast<int32_t>(cursor.position);
     plan.blendMasks[g] = 0;

@@ -43,9 +43,28 @@ inline void advance(RowCursor& cursor, std::ptrdiff_t whole, int fraction, int c
   }
 }
 
-// Every CPU of the AVX-512 level has AVX2 too: rows that its own routes do
-// not take get the AVX2 shuffles.
-inline bool hasAvx2(SimdLevel level) { return level == SimdLevel::Avx2 || level == SimdLevel::Avx512; }
+// The vector group kernels of the Shuffles and Permute routes, for one row
+// and for a row with the row below.
+struct GroupKernels {
+  RowCursor (*row)(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
+  RowCursor (*pair)(uint8_t* scan, uint8_t* ahead, const uint8_t* src, const uint8_t* srcBelow,
+                    const RowPlan& plan, int* done);
+};
+
+GroupKernels groupKernelsFor(const RowPlan& plan) {
+  if (plan.route == RowRoute::Permute) return {scaleRowPermute, scaleRowPairPermute};
+  switch (plan.level) {
+    case SimdLevel::Neon:
+      return {scaleRowShufflesNeon, scaleRowPairShufflesNeon};
+    // Every CPU of the AVX-512 level has AVX2 too: the rows that its own
+    // routes do not take get the AVX2 groups.
+    case SimdLevel::Avx2:
+    case SimdLevel::Avx512:
+      return {scaleRowShufflesAvx2, scaleRowPairShufflesAvx2};
+    default:
+      return {scaleRowShuffles, scaleRowPairShuffles};
+  }
+}
 
 // Halving keeps the even bytes: 16 samples from 32 by masking and packing.
 int pickEverySecond(uint8_t* dst, const uint8_t* src, int count) {
@@ -122,10 +141,7 @@ void scaleRowFast(uint8_t* __restrict dst, const uint8_t* __restrict src,
     case RowRoute::Shuffles:
     case RowRoute::Permute: {
       int done = 0;
-      const RowCursor cursor = plan.route == RowRoute::Permute ? scaleRowPermute(dst, src, plan, &done)
-                               : plan.level == SimdLevel::Neon ? scaleRowShufflesNeon(dst, src, plan, &done)
-                               : hasAvx2(plan.level) ? scaleRowShufflesAvx2(dst, src, plan, &done)
-                                                                : scaleRowShuffles(dst, src, plan, &done);
+      const RowCursor cursor = groupKernelsFor(plan).row(dst, src, plan, &done);
       walkSingle(dst, src, done, cursor, plan);
       break;
     }
@@ -154,11 +170,7 @@ void scaleRowPairFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
   // Both rows share the cursors of each group; the rest of each row is
   // walked, and averaged, separately.
   int done = 0;
-  const RowCursor cursor =
-      plan.route == RowRoute::Permute ? scaleRowPairPermute(scan, ahead, src, srcBelow, plan, &done)
-      : plan.level == SimdLevel::Neon ? scaleRowPairShufflesNeon(scan, ahead, src, srcBelow, plan, &done)
-      : hasAvx2(plan.level)           ? scaleRowPairShufflesAvx2(scan, ahead, src, srcBelow, plan, &done)
-                                      : scaleRowPairShuffles(scan, ahead, src, srcBelow, plan, &done);
+  const RowCursor cursor = groupKernelsFor(plan).pair(scan, ahead, src, srcBelow, plan, &done);
   for (const auto& [line, row] : {std::pair{scan, src}, std::pair{ahead, srcBelow}}) {
     walkSingle(line, row, done, cursor, plan);
     fillTail(line, row, plan);
