@@ -21,7 +21,9 @@
 // GCC 12's AVX-512 conversion and insert intrinsics start from an
 // "undefined" register, which -Wuninitialized takes for a real read.
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #define AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2")))
 
