@@ -1,20 +1,124 @@
-// Integer-only Bresenham scaler for 8-bit sample planes.
-//
-// A sample plane is width x height unsigned 8-bit samples stored row after
-// row with a row stride equal to the width. Sources are only read, every
-// destination sample is written exactly once, and source and destination
-// must not overlap. No function here allocates beyond the plane scaler's two
-// line buffers or keeps state between calls.
-#pragma once
+/* Integer-only Bresenham scaler for 8- and 16-bit images.
+ *
+ * Along a row a source cursor steps by a whole step plus an accumulated
+ * remainder; a destination sample is the sample under the cursor, or the
+ * floor mean of it and the next one once the cursor lies at least midFactor
+ * of the way to it. Rows that keep or gain length end with copies of the
+ * last source sample. Down an image the same rule applies to whole rows.
+ *
+ * This header compiles as C99 and as C++. The C interface below takes any
+ * row stride (negative for bottom-up buffers), 1 to 4 interleaved channels,
+ * 8- or 16-bit samples, I420 and NV12 frames, bands of destination rows and
+ * several threads. Every function returns BRESENHAM_SCALER_OK (0) or one of
+ * the negative codes below, and on a refusal writes nothing. Nothing throws,
+ * prints or keeps state between calls. Sources are only read; source and
+ * destination must not overlap (not checked).
+ *
+ * Each channel comes out exactly as bresenhamScalePlane makes that channel's
+ * plane: scaling interleaved pixels equals splitting them into planes,
+ * scaling each plane and merging, bit for bit. 16-bit samples follow the
+ * same rule, the mean being the floor of the sum over two (65535 and 65535
+ * give 65535).
+ */
+#ifndef BRESENHAM_SCALER_H
+#define BRESENHAM_SCALER_H
 
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
-// Scales one row of srcWidth samples to dstWidth samples. A destination
-// sample is the source sample under the cursor, or the floor mean of it and
-// the next one once the cursor lies at least midFactor of the way to it.
-// Rows that keep or gain length end with copies of the last source sample.
-// Widths below 1 make the call return without touching either row; a
-// midFactor below 0.5 (or NaN) is taken as 0.5, so no read passes the row.
+#define BRESENHAM_SCALER_OK 0
+/* A pointer argument is null. */
+#define BRESENHAM_SCALER_ERROR_NULL_POINTER (-1)
+/* A width or height below 1. */
+#define BRESENHAM_SCALER_ERROR_SIZE (-2)
+/* channels outside 1..4. */
+#define BRESENHAM_SCALER_ERROR_CHANNELS (-3)
+/* A stride whose magnitude is smaller than a row (width x channels). */
+#define BRESENHAM_SCALER_ERROR_STRIDE (-4)
+/* A band outside 0 <= firstRow <= endRow <= dstHeight. */
+#define BRESENHAM_SCALER_ERROR_BAND (-5)
+/* An image whose byte count does not fit the address space (ptrdiff_t). */
+#define BRESENHAM_SCALER_ERROR_TOO_LARGE (-6)
+/* The working memory could not be allocated. */
+#define BRESENHAM_SCALER_ERROR_OUT_OF_MEMORY (-7)
+/* A negative thread count. */
+#define BRESENHAM_SCALER_ERROR_THREADS (-8)
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Scales srcWidth x srcHeight pixels of `channels` interleaved samples to
+ * dstWidth x dstHeight. Strides count samples (bytes here, uint16_t below)
+ * from the start of one row to the start of the next; row y starts at
+ * pointer + y x stride, so a negative stride with a pointer to the last row
+ * of a buffer walks it bottom-up. Padding between rows is never written.
+ * A midFactor below 0.5 (or NaN) counts as 0.5. */
+int bresenhamScalePixels(uint8_t* dst, ptrdiff_t dstStride,
+                         const uint8_t* src, ptrdiff_t srcStride,
+                         int srcWidth, int srcHeight, int dstWidth, int dstHeight,
+                         int channels, float midFactor);
+int bresenhamScalePixels16(uint16_t* dst, ptrdiff_t dstStride,
+                           const uint16_t* src, ptrdiff_t srcStride,
+                           int srcWidth, int srcHeight, int dstWidth, int dstHeight,
+                           int channels, float midFactor);
+
+/* The same, writing only destination rows firstRow <= y < endRow, each equal
+ * byte for byte to that row of the whole call: bands of one image may run in
+ * any order on any threads. dst still points at destination row 0.
+ * firstRow == endRow writes nothing and succeeds. */
+int bresenhamScalePixelsRows(uint8_t* dst, ptrdiff_t dstStride,
+                             const uint8_t* src, ptrdiff_t srcStride,
+                             int srcWidth, int srcHeight, int dstWidth, int dstHeight,
+                             int channels, float midFactor, int firstRow, int endRow);
+int bresenhamScalePixels16Rows(uint16_t* dst, ptrdiff_t dstStride,
+                               const uint16_t* src, ptrdiff_t srcStride,
+                               int srcWidth, int srcHeight, int dstWidth, int dstHeight,
+                               int channels, float midFactor, int firstRow, int endRow);
+
+/* The same as bresenhamScalePixels(16), split into bands of destination rows
+ * on up to `threads` threads (0: one per hardware thread; 1: the calling
+ * thread only). The output equals the single-threaded call byte for byte.
+ * Small images run on the calling thread whatever `threads` says. */
+int bresenhamScalePixelsThreaded(uint8_t* dst, ptrdiff_t dstStride,
+                                 const uint8_t* src, ptrdiff_t srcStride,
+                                 int srcWidth, int srcHeight, int dstWidth, int dstHeight,
+                                 int channels, float midFactor, int threads);
+int bresenhamScalePixels16Threaded(uint16_t* dst, ptrdiff_t dstStride,
+                                   const uint16_t* src, ptrdiff_t srcStride,
+                                   int srcWidth, int srcHeight, int dstWidth, int dstHeight,
+                                   int channels, float midFactor, int threads);
+
+/* I420: the luma plane is scaled as one plane; each chroma plane is
+ * (width + 1) / 2 x (height + 1) / 2 on both sides and scaled as its own
+ * plane. */
+int bresenhamScaleI420(uint8_t* dstY, ptrdiff_t dstStrideY, uint8_t* dstU, ptrdiff_t dstStrideU,
+                       uint8_t* dstV, ptrdiff_t dstStrideV,
+                       const uint8_t* srcY, ptrdiff_t srcStrideY, const uint8_t* srcU, ptrdiff_t srcStrideU,
+                       const uint8_t* srcV, ptrdiff_t srcStrideV,
+                       int srcWidth, int srcHeight, int dstWidth, int dstHeight, float midFactor);
+/* NV12: as I420, the interleaved UV plane scaled as 2-channel pixels. */
+int bresenhamScaleNV12(uint8_t* dstY, ptrdiff_t dstStrideY, uint8_t* dstUV, ptrdiff_t dstStrideUV,
+                       const uint8_t* srcY, ptrdiff_t srcStrideY, const uint8_t* srcUV, ptrdiff_t srcStrideUV,
+                       int srcWidth, int srcHeight, int dstWidth, int dstHeight, float midFactor);
+
+/* The SIMD level in use: "portable", "ssse3", "avx2", "avx512" or "neon".
+ * BRESENHAM_SCALER_SIMD caps it (see the library's reference page). */
+const char* bresenhamScalerSimdLevel(void);
+/* The library's version, "MAJOR.MINOR.PATCH". */
+const char* bresenhamScalerVersion(void);
+/* A short English text for a return code ("out of memory", ...). */
+const char* bresenhamScalerErrorText(int code);
+
+#ifdef __cplusplus
+} /* extern "C" */
+
+/* The packed 8-bit plane functions of the first version, for C++ callers
+ * (row stride = width). */
+
+// Scales one row of srcWidth samples to dstWidth samples. Widths below 1
+// make the call return without touching either row; a midFactor below 0.5
+// (or NaN) is taken as 0.5, so no read passes the row.
 void bresenhamScaleRow(uint8_t* dst, const uint8_t* src, int srcWidth,
                        int dstWidth, float midFactor);
 
@@ -31,3 +135,6 @@ void bresenhamScalePlane(uint8_t* dst, const uint8_t* src, int srcWidth,
 inline int averagePixels(uint8_t first, uint8_t second) {
   return (first + second) >> 1;
 }
+#endif /* __cplusplus */
+
+#endif /* BRESENHAM_SCALER_H */
