@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <pybind11/stl.h>
+
 namespace {
 
 constexpr int kMaxChannels = 4;
