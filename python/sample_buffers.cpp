@@ -92,8 +92,8 @@ std::vector<py::ssize_t> numpyShape(int height, int width, int channels, bool pl
 }
 
 SourceSamples sourceSamples(const py::array& array) {
-  const py::array samples =
-      isPassable(array) ? array : py::array(numpy().attr("ascontiguousarray")(array));
+  // A copy, not ascontiguousarray, which passes unaligned samples through.
+  const py::array samples = isPassable(array) ? array : py::array(array.attr("copy")("C"));
   return {samples, samples.data(), sampleStride(samples)};
 }
 
