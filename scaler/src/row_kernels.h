@@ -76,7 +76,7 @@ struct RowPlan {
 // Both widths at least 1; for the given level (by default the active one).
 // The routes and their tables serve the fast kernels of single 8-bit
 // samples; the plan of pixels of several channels, or of 16-bit samples,
-// takes the Walkers route.
+// takes the Copy or the Walkers route.
 RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor);
 RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level);
 RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level, int channels,
@@ -112,6 +112,26 @@ void scaleRowPairReference(Sample* scan, Sample* ahead, const Sample* src,
 template <typename Sample>
 void scaleBelowAndAverageReference(Sample* scan, Sample* ahead, const Sample* srcBelow,
                                    const RowPlan& plan);
+
+// The row-pair kernels made of a row kernel and an averaging kernel.
+template <typename Sample, ScaleRowKernelOf<Sample> kScaleRow, AverageRowsKernelOf<Sample> kAverage>
+void scaleRowPairBy(Sample* scan, Sample* ahead, const Sample* src, const Sample* srcBelow,
+                    const RowPlan& plan) {
+  kScaleRow(scan, src, plan);
+  kScaleRow(ahead, srcBelow, plan);
+  kAverage(scan, ahead, static_cast<std::ptrdiff_t>(plan.dstWidth) * plan.channels);
+}
+template <typename Sample, ScaleRowKernelOf<Sample> kScaleRow, AverageRowsKernelOf<Sample> kAverage>
+void scaleBelowAndAverageBy(Sample* scan, Sample* ahead, const Sample* srcBelow,
+                            const RowPlan& plan) {
+  kScaleRow(ahead, srcBelow, plan);
+  kAverage(scan, ahead, static_cast<std::ptrdiff_t>(plan.dstWidth) * plan.channels);
+}
+
+// Pixels of kChannels samples by the cursors of the Walkers route, or by
+// copies when the widths are equal; for every level.
+template <typename Sample, int kChannels>
+void scaleRowPixels(Sample* dst, const Sample* src, const RowPlan& plan);
 
 // Single 8-bit samples, by the plan's route.
 void scaleRowFast(uint8_t* dst, const uint8_t* src, const RowPlan& plan);

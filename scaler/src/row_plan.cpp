@@ -114,7 +114,8 @@ RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level
   const ShuffleShape shape =
       singleBytes ? shuffleShapeFor(srcWidth, dstWidth, level) : ShuffleShape{0, 0};
   plan.route = singleBytes ? routeFor(srcWidth, dstWidth, plan.steps, level, shape)
-                           : RowRoute::Walkers;
+               : srcWidth == dstWidth ? RowRoute::Copy
+                                      : RowRoute::Walkers;
   const RowCursor laneStep = cursorBefore(kRowLanes, srcWidth, dstWidth);
   plan.laneWhole = laneStep.position;
   plan.laneFraction = laneStep.fraction;
