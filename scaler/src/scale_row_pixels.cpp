@@ -1,3 +1,6 @@
+// The fast kernels of pixels of several samples: AVX2 gathers
+// (scale_row_pixels_avx2.cpp) where the plan takes them, cursors
+// (cursor_walk.h) for the rest of the row and for the other levels.
 #include "cursor_walk.h"
 #include "row_kernels.h"
 
@@ -7,7 +10,13 @@ void scaleRowPixels(Sample* __restrict dst, const Sample* __restrict src, const 
     std::memcpy(dst, src, static_cast<std::size_t>(plan.dstWidth) * kChannels * sizeof(Sample));
     return;
   }
-  walkInterleaved<Sample, kChannels>(dst, src, plan);
+  if (plan.route == RowRoute::Gathers) {
+    int done = 0;
+    const RowCursor cursor = scaleRowGathersAvx2<Sample, kChannels>(dst, src, plan, &done);
+    walkSingle<Sample, kChannels>(dst, src, done, cursor, plan);
+  } else {
+    walkInterleaved<Sample, kChannels>(dst, src, plan);
+  }
   fillTail<Sample, kChannels>(dst, src, plan);
 }
 
