@@ -6,38 +6,38 @@ import numpy.typing as npt
 
 __version__: str
 
-Samples = TypeVar("Samples", np.uint8, np.uint16)
-Plane = npt.NDArray[np.uint8]
+_Samples = TypeVar("_Samples", np.uint8, np.uint16)
+_Plane = npt.NDArray[np.uint8]
 
 def scale(
-    image: npt.NDArray[Samples],
+    image: npt.NDArray[_Samples],
     size: Tuple[int, int],
     *,
     mid_factor: float = 0.5,
     threads: int = 1,
-    out: Optional[npt.NDArray[Samples]] = None,
-) -> npt.NDArray[Samples]:
+    out: Optional[npt.NDArray[_Samples]] = None,
+) -> npt.NDArray[_Samples]:
     """Scales a (height, width[, channels]) image to size = (width, height)."""
 
 def scale_i420(
-    y: Plane,
-    u: Plane,
-    v: Plane,
+    y: _Plane,
+    u: _Plane,
+    v: _Plane,
     size: Tuple[int, int],
     *,
     mid_factor: float = 0.5,
-    out: Optional[Tuple[Plane, Plane, Plane]] = None,
-) -> Tuple[Plane, Plane, Plane]:
+    out: Optional[Tuple[_Plane, _Plane, _Plane]] = None,
+) -> Tuple[_Plane, _Plane, _Plane]:
     """Scales an I420 frame to size = (width, height); returns (y, u, v)."""
 
 def scale_nv12(
-    y: Plane,
-    uv: Plane,
+    y: _Plane,
+    uv: _Plane,
     size: Tuple[int, int],
     *,
     mid_factor: float = 0.5,
-    out: Optional[Tuple[Plane, Plane]] = None,
-) -> Tuple[Plane, Plane]:
+    out: Optional[Tuple[_Plane, _Plane]] = None,
+) -> Tuple[_Plane, _Plane]:
     """Scales an NV12 frame to size = (width, height); returns (y, uv)."""
 
 def simd_level() -> str:
