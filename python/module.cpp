@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -41,16 +42,15 @@ void requireShape(const py::array& array, const char* name, const std::vector<py
   const std::vector<py::ssize_t> given(array.shape(), array.shape() + array.ndim());
   if (given != shape)
     throw py::value_error(std::string(name) + " must have shape " +
-                          py::repr(py::tuple(py::cast(shape))).cast<std::string>() +
-                          " for y of shape " + py::repr(luma.attr("shape")).cast<std::string>() +
-                          ", not " + py::repr(array.attr("shape")).cast<std::string>());
+                          describe(py::tuple(py::cast(shape))) + " for y of shape " +
+                          describe(luma.attr("shape")) + ", not " + describe(array.attr("shape")));
 }
 
 ImageShape checkedLuma(const py::array& y) {
   const ImageShape shape = checkedImage(y, "y", false);
   if (y.ndim() != 2)
     throw py::value_error("y must have 2 dimensions (height, width), not shape " +
-                          py::repr(y.attr("shape")).cast<std::string>());
+                          describe(y.attr("shape")));
   return shape;
 }
 

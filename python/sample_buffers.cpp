@@ -14,8 +14,6 @@ constexpr int kMaxChannels = 4;
 // arrays count as overlapping.
 constexpr long kOverlapWork = 1 << 20;
 
-std::string describe(const py::handle& value) { return py::repr(value).cast<std::string>(); }
-
 py::module_ numpy() { return py::module_::import("numpy"); }
 
 int checkedLength(py::ssize_t length, const char* name, const py::array& array) {
@@ -64,6 +62,8 @@ bool overlaps(const py::array& a, const py::array& b) {
 }
 
 }  // namespace
+
+std::string describe(const py::handle& value) { return py::repr(value).cast<std::string>(); }
 
 ImageShape checkedImage(const py::array& array, const char* name, bool allow16) {
   const py::dtype dtype = array.dtype();

@@ -5,11 +5,15 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <pybind11/numpy.h>
 
 namespace py = pybind11;
+
+// What a value looks like in a message: its repr().
+std::string describe(const py::handle& value);
 
 // Height, width and channels of an image the C interface accepts.
 struct ImageShape {
