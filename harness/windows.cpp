@@ -61,9 +61,10 @@ int statusTextWidth(const cv::Size& image) {
 // Once every window is on the screen and, under a window manager, framed;
 // nothing when they never get there.
 std::optional<std::vector<OwnWindowGeometry>> waitForWindows(const X11Desktop& desktop) {
-  const bool framed = desktop.hasWindowManager();
   for (int waited = 0; waited < kMappingWaitMs; waited += kKeyWaitMs) {
     cv::waitKey(kKeyWaitMs);
+    // Asked each time: a window manager that starts meanwhile frames them.
+    const bool framed = desktop.hasWindowManager();
     std::vector<OwnWindowGeometry> windows;
     for (const char* title : kWindowTitles) {
       const std::optional<OwnWindowGeometry> window = desktop.findOwnWindow(title);
