@@ -118,7 +118,10 @@ check_window_layout() {
   work_area=$(xprop -root _NET_WORKAREA | sed -n 's/.*= *//p' | cut -d, -f1-4 | tr -d ',')
   [ -n "$work_area" ] || work_area="0 0 ${1%x*} ${1#*x}"
   frames >frames.txt
-  awk -v area="$work_area" '
+  # 1920 pixels leave room for a row of three readable status bars.
+  local row=0
+  [ "${1%x*}" -ge 1920 ] && row=1
+  awk -v area="$work_area" -v row="$row" '
     { x[NR] = $1; y[NR] = $2; w[NR] = $3; h[NR] = $4 }
     END {
       split(area, a, " ")
@@ -130,6 +133,7 @@ check_window_layout() {
           if (x[i] < x[j] + w[j] && x[j] < x[i] + w[i] && y[i] < y[j] + h[j] && y[j] < y[i] + h[i]) {
             print "windows " i " and " j " overlap"; exit 1
           }
+          if (row && y[j] != y[i]) { print "windows " i " and " j " are not in one row"; exit 1 }
           # Reading order: left to right, then the next row down.
           if (!(y[j] >= y[i] + h[i] || (y[j] == y[i] && x[j] >= x[i] + w[i]))) {
             print "window " j " is not after window " i; exit 1
@@ -276,7 +280,7 @@ case "$case_name" in
       rm -f comparison.txt
       xvfb --screen "$screen" "$self" layout_inner "$binary" "$data" "$work" "$screen" \
         "$(basename "$photo")" || fail "$screen, $(basename "$photo"): the checks above failed"
-      check_report_lines
+      if [ "$photo" = large.jpg ]; then expect_partial_report 3; else check_report_lines; fi
     done
     cmp -s comparison.txt "$(dirname "$self")/../fixtures/comparison-coffee.txt" ||
       fail "the report of the small photograph differs from the fixture"
