@@ -35,8 +35,8 @@ int viewWidthFor(int shownWidth, int wantedWidth, int roomWidth) {
 }
 
 cv::Size frameSize(const cv::Size& client, const WindowChrome& chrome) {
-  return {client.width + chrome.frameLeft + chrome.frameRight,
-          client.height + chrome.frameTop + chrome.frameBottom};
+  return {client.width + chrome.frame.left + chrome.frame.right,
+          client.height + chrome.frame.top + chrome.frame.bottom};
 }
 
 // The windows of a layout all show the image the same size: what fits in
@@ -57,8 +57,8 @@ Sizing sizingFor(const cv::Size& image, const cv::Size& room, const WindowChrome
 }
 
 cv::Size roomIn(const cv::Size& cell, const WindowChrome& chrome) {
-  return {cell.width - chrome.frameLeft - chrome.frameRight - chrome.aroundView.width,
-          cell.height - chrome.frameTop - chrome.frameBottom - chrome.aroundView.height};
+  return {cell.width - chrome.frame.left - chrome.frame.right - chrome.aroundView.width,
+          cell.height - chrome.frame.top - chrome.frame.bottom - chrome.aroundView.height};
 }
 
 // `columns` windows to a row, packed from the work area's top-left corner.

@@ -7,10 +7,15 @@
 
 #include <opencv2/core.hpp>
 
+// The width of the window manager's frame on each side of a window.
+struct FrameExtents {
+  int left = 0, right = 0, top = 0, bottom = 0;
+};
+
 // What a window adds around the image it shows.
 struct WindowChrome {
   cv::Size aroundView;  // the toolkit's tool bar and status bar, inside the window
-  int frameLeft = 0, frameRight = 0, frameTop = 0, frameBottom = 0;  // the window manager's
+  FrameExtents frame;
 };
 
 struct WindowPlacement {

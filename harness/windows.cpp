@@ -80,14 +80,9 @@ std::optional<std::vector<OwnWindowGeometry>> waitForWindows(const X11Desktop& d
 // view's size tells what the tool bar and the status bar take.
 WindowChrome measureChrome(const OwnWindowGeometry& window, const char* title) {
   const cv::Rect view = cv::getWindowImageRect(title);
-  WindowChrome chrome;
-  chrome.aroundView = {std::max(0, window.clientSize.width - view.width),
-                       std::max(0, window.clientSize.height - view.height)};
-  chrome.frameLeft = window.frameLeft;
-  chrome.frameRight = window.frameRight;
-  chrome.frameTop = window.frameTop;
-  chrome.frameBottom = window.frameBottom;
-  return chrome;
+  return {{std::max(0, window.clientSize.width - view.width),
+           std::max(0, window.clientSize.height - view.height)},
+          window.frame};
 }
 
 // Before the window's next resize, which is when the viewer fits its view

@@ -129,10 +129,8 @@ std::optional<OwnWindowGeometry> X11Desktop::findOwnWindow(const std::string& ti
     const std::vector<unsigned long> extents =
         longsOf(display_, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
     if (extents.size() == 4) {
-      geometry.frameLeft = static_cast<int>(extents[0]);
-      geometry.frameRight = static_cast<int>(extents[1]);
-      geometry.frameTop = static_cast<int>(extents[2]);
-      geometry.frameBottom = static_cast<int>(extents[3]);
+      geometry.frame = {static_cast<int>(extents[0]), static_cast<int>(extents[1]),
+                        static_cast<int>(extents[2]), static_cast<int>(extents[3])};
       geometry.framed = true;
     }
     return geometry;

@@ -8,11 +8,13 @@
 
 #include <opencv2/core.hpp>
 
+#include "window_layout.h"
+
 struct _XDisplay;
 
 struct OwnWindowGeometry {
   cv::Size clientSize;  // inside the frame
-  int frameLeft = 0, frameRight = 0, frameTop = 0, frameBottom = 0;
+  FrameExtents frame;
   bool framed = false;  // the window manager has told the size of its frame
 };
 

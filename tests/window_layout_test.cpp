@@ -11,22 +11,14 @@
 
 namespace {
 
-WindowChrome qtUnderOpenbox() {
-  WindowChrome chrome;
-  chrome.aroundView = {0, 48};
-  chrome.frameLeft = 1;
-  chrome.frameRight = 1;
-  chrome.frameTop = 20;
-  chrome.frameBottom = 5;
-  return chrome;
-}
+WindowChrome qtUnderOpenbox() { return {{0, 48}, {1, 1, 20, 5}}; }
 
 constexpr int kStatusWidth = 541;
 
 cv::Rect frameOf(const WindowPlacement& window, const WindowChrome& chrome) {
   return {window.frameOrigin,
-          cv::Size(window.clientSize.width + chrome.frameLeft + chrome.frameRight,
-                   window.clientSize.height + chrome.frameTop + chrome.frameBottom)};
+          cv::Size(window.clientSize.width + chrome.frame.left + chrome.frame.right,
+                   window.clientSize.height + chrome.frame.top + chrome.frame.bottom)};
 }
 
 struct LayoutCase {
