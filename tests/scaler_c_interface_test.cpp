@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bresenham_scaler.h"
+#include "pixel_functions.h"
 #include "scaler_oracle.h"
 #include "simd_levels.h"
 #include "strided_image.h"
@@ -63,35 +64,20 @@ const std::vector<Refusal>& refusals() {
 
 template <typename Sample>
 std::vector<int> callAll(const PixelCall& c, Functions functions, Sample* dst, const Sample* src) {
+  using Call = PixelFunctions<Sample>;
   Sample* d = c.nullDst ? nullptr : dst;
   const Sample* s = c.nullSrc ? nullptr : src;
   std::vector<int> codes;
   const float f = 0.5f;
-  if constexpr (sizeof(Sample) == 1) {
-    if (functions == kAll)
-      codes.push_back(bresenhamScalePixels(d, c.dstStride, s, c.srcStride, c.srcWidth, c.srcHeight,
-                                           c.dstWidth, c.dstHeight, c.channels, f));
-    if (functions != kThreadedOnly)
-      codes.push_back(bresenhamScalePixelsRows(d, c.dstStride, s, c.srcStride, c.srcWidth,
-                                               c.srcHeight, c.dstWidth, c.dstHeight, c.channels,
-                                               f, c.firstRow, c.endRow));
-    if (functions != kRowsOnly)
-      codes.push_back(bresenhamScalePixelsThreaded(d, c.dstStride, s, c.srcStride, c.srcWidth,
-                                                   c.srcHeight, c.dstWidth, c.dstHeight,
-                                                   c.channels, f, c.threads));
-  } else {
-    if (functions == kAll)
-      codes.push_back(bresenhamScalePixels16(d, c.dstStride, s, c.srcStride, c.srcWidth,
-                                             c.srcHeight, c.dstWidth, c.dstHeight, c.channels, f));
-    if (functions != kThreadedOnly)
-      codes.push_back(bresenhamScalePixels16Rows(d, c.dstStride, s, c.srcStride, c.srcWidth,
-                                                 c.srcHeight, c.dstWidth, c.dstHeight, c.channels,
-                                                 f, c.firstRow, c.endRow));
-    if (functions != kRowsOnly)
-      codes.push_back(bresenhamScalePixels16Threaded(d, c.dstStride, s, c.srcStride, c.srcWidth,
-                                                     c.srcHeight, c.dstWidth, c.dstHeight,
-                                                     c.channels, f, c.threads));
-  }
+  if (functions == kAll)
+    codes.push_back(Call::whole(d, c.dstStride, s, c.srcStride, c.srcWidth, c.srcHeight,
+                                c.dstWidth, c.dstHeight, c.channels, f));
+  if (functions != kThreadedOnly)
+    codes.push_back(Call::rows(d, c.dstStride, s, c.srcStride, c.srcWidth, c.srcHeight,
+                               c.dstWidth, c.dstHeight, c.channels, f, c.firstRow, c.endRow));
+  if (functions != kRowsOnly)
+    codes.push_back(Call::threaded(d, c.dstStride, s, c.srcStride, c.srcWidth, c.srcHeight,
+                                   c.dstWidth, c.dstHeight, c.channels, f, c.threads));
   return codes;
 }
 
