@@ -2,7 +2,10 @@
 // itself.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <regex>
@@ -102,6 +105,29 @@ TEST(CInterface, RefusesEveryBadArgumentWritingNothing) {
   expectRefusals<uint8_t>();
   expectRefusals<uint16_t>();
 }
+
+// Line buffers of 1 GiB each under an address-space limit of 1 GiB. Not
+// under AddressSanitizer, whose shadow memory needs more, nor under qemu,
+// which does not apply the limit.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(RUNS_UNDER_EMULATOR)
+// Exits with 0 if the call returns the out-of-memory code and writes nothing.
+[[noreturn]] void scaleBeyondTheAddressSpaceLimit() {
+  const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+  const uint8_t src[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  uint8_t dst[16] = {};
+  const int wide = 1 << 28;  // 2^30 samples a row
+  const int code =
+      bresenhamScalePixels(dst, std::ptrdiff_t{4} * wide, src, 8, 2, 1, wide, 1, 4, 0.5f);
+  for (const uint8_t sample : dst)
+    if (sample != 0) std::_Exit(3);
+  std::_Exit(code == BRESENHAM_SCALER_ERROR_OUT_OF_MEMORY ? 0 : 1);
+}
+
+TEST(CInterfaceDeathTest, RunningOutOfMemoryReturnsItsCodeWritingNothing) {
+  EXPECT_EXIT(scaleBeyondTheAddressSpaceLimit(), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST(CInterface, EmptyBandSucceedsWritingNothing) {
   const uint8_t src[4] = {1, 2, 3, 4};
