@@ -5,10 +5,10 @@
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -238,7 +238,10 @@ TEST(CInterface, FramesRefuseAnyBadPlaneWritingNoPlane) {
 
 TEST(CInterface, NamesItsLevelVersionAndCodes) {
   atEverySimdLevel([] { EXPECT_STREQ(bresenhamScalerSimdLevel(), simdLevelName(activeSimdLevel())); });
-  EXPECT_TRUE(std::regex_match(bresenhamScalerVersion(), std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")));
+  int major, minor, patch;
+  char after;
+  EXPECT_EQ(std::sscanf(bresenhamScalerVersion(), "%d.%d.%d%c", &major, &minor, &patch, &after), 3)
+      << bresenhamScalerVersion();
   std::set<std::string> texts;
   for (int code = BRESENHAM_SCALER_ERROR_THREADS; code <= BRESENHAM_SCALER_OK; ++code)
     texts.insert(bresenhamScalerErrorText(code));
