@@ -1,10 +1,11 @@
 #include "butteraugli.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+
+#include <time.h>
 
 #include <jxl/butteraugli.h>
 #include <opencv2/imgproc.hpp>
@@ -16,12 +17,21 @@ constexpr int kSmallestSide = 8;
 // default is 1.0.
 constexpr float kHfAsymmetry = 0.8f;
 
-// Measured on the shipped photographs (0.24 megapixels each) on one core.
+// Processor time per megapixel, measured on coffee.jpg and a 1024 x 1024
+// zone plate (1.03 s); the survey reports what it found on its own machine.
 constexpr double kSecondsPerMegapixel = 1.0;
 
 std::atomic<long long> nanosecondsSpent{0};
 std::atomic<long long> callsMade{0};
 std::atomic<long long> pixelsMeasured{0};
+
+// The calling thread's processor time: what Butteraugli costs, whatever
+// else the machine runs meanwhile.
+long long threadCpuNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
 
 struct ApiDeleter {
   void operator()(JxlButteraugliApi* api) const { JxlButteraugliApiDestroy(api); }
@@ -50,7 +60,7 @@ bool butteraugliApplies(cv::Size size) {
 ButteraugliDistances butteraugliDistances(const cv::Mat& original, const cv::Mat& result) {
   CV_Assert(original.type() == CV_8UC3 && result.type() == CV_8UC3 &&
             original.size() == result.size() && original.isContinuous() && result.isContinuous());
-  const auto start = std::chrono::steady_clock::now();
+  const long long start = threadCpuNanoseconds();
   cv::Mat originalRgb, resultRgb;
   cv::cvtColor(original, originalRgb, cv::COLOR_BGR2RGB);
   cv::cvtColor(result, resultRgb, cv::COLOR_BGR2RGB);
@@ -62,8 +72,7 @@ ButteraugliDistances butteraugliDistances(const cv::Mat& original, const cv::Mat
   if (!distances) throw std::runtime_error("libjxl failed to compute a Butteraugli distance");
   const ButteraugliDistances answer{JxlButteraugliResultGetMaxDistance(distances.get()),
                                     JxlButteraugliResultGetDistance(distances.get(), 3.0f)};
-  nanosecondsSpent += std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::steady_clock::now() - start).count();
+  nanosecondsSpent += threadCpuNanoseconds() - start;
   ++callsMade;
   pixelsMeasured += static_cast<long long>(original.total());
   return answer;

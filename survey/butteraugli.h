@@ -23,8 +23,8 @@ bool butteraugliApplies(cv::Size size);
 // when libjxl fails.
 ButteraugliDistances butteraugliDistances(const cv::Mat& original, const cv::Mat& result);
 
-// The seconds all threads have spent in butteraugliDistances so far, over
-// how many calls and megapixels.
+// The processor seconds all threads have spent in butteraugliDistances so
+// far, over how many calls and megapixels.
 struct ButteraugliCost {
   double seconds;
   long long calls;
