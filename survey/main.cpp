@@ -62,7 +62,7 @@ struct CommandLine {
         ->capture_default_str();
     app.add_option("--measures", measures,
                    "Comma-separated measures: sad,mae,max_error,psnr,ssim,butteraugli "
-                   "(slow: about 2 s per megapixel and item on one thread)")
+                   "(butteraugli is slow: about 1 s of one thread per megapixel and item)")
         ->capture_default_str();
     app.add_option("--views", views,
                    "Scales of the round trips that report.html shows (default: about ten, "

@@ -1,14 +1,12 @@
 #include "report_data.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <stdexcept>
 
 #include "measure_columns.h"
 #include "results_csv.h"
+#include "results_reader.h"
 #include "results_digest.h"
 
 namespace {
@@ -31,24 +29,12 @@ nlohmann::json meanOf(const MeanOf& mean) {
   return std::strtod(text, nullptr);
 }
 
-int indexIn(const std::vector<std::string>& names, const std::string& name) {
-  const auto found = std::find(names.begin(), names.end(), name);
-  return found == names.end() ? -1 : static_cast<int>(found - names.begin());
-}
-
 }  // namespace
 
 nlohmann::json reportSeries(const std::string& resultsPath, const std::vector<std::string>& methods,
                             const std::vector<int>& scales) {
-  std::ifstream in(resultsPath, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + resultsPath);
-  std::vector<std::string> fields;
-  std::string text;
-  if (!readCsvRecord(in, fields, text) || text.empty() ||
-      !measuresOfHeader(text.substr(0, text.size() - 1)))
-    throw std::runtime_error(resultsPath + " does not start with the results header");
-  const std::vector<std::string> header = fields;
-  const std::vector<std::string> columns(header.begin() + kSadColumn, header.end());
+  ResultsReader reader(resultsPath, methods, scales);
+  const std::vector<std::string> columns(reader.columns().begin() + kSadColumn, reader.columns().end());
 
   const Table emptyTable(methods.size(), std::vector<nlohmann::json>(scales.size()));
   std::vector<std::vector<std::vector<MeanOf>>> means(
@@ -64,15 +50,9 @@ nlohmann::json reportSeries(const std::string& resultsPath, const std::vector<st
     inputs.push_back({{"name", currentName}, {"values", values}});
     current.clear();
   };
-  while (readCsvRecord(in, fields, text)) {
-    if (fields.size() != header.size())
-      throw std::runtime_error(resultsPath + " holds a malformed record: " + text);
-    const int method = indexIn(methods, fields[kMethodColumn]);
-    const int scale = std::atoi(fields[kScaleColumn].c_str());
-    const auto scaleAt = std::lower_bound(scales.begin(), scales.end(), scale);
-    if (method < 0 || scaleAt == scales.end() || *scaleAt != scale)
-      throw std::runtime_error(resultsPath + " holds a record outside the survey: " + text);
-    const size_t m = static_cast<size_t>(method), s = static_cast<size_t>(scaleAt - scales.begin());
+  while (reader.next()) {
+    const std::vector<std::string>& fields = reader.fields();
+    const size_t m = reader.method(), s = reader.scaleIndex();
     // A new input starts where the name changes or an item comes again.
     if (current.empty() || fields[kImageColumn] != currentName || seen[m][s]) {
       flush();

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <optional>
 #include <stdexcept>
 
 #include "results_csv.h"
+#include "results_reader.h"
 
 void MeanOf::add(double value) {
   if (std::isinf(value)) {
@@ -74,8 +73,7 @@ class InputTally {
 
 ResultsDigest digestResults(const std::string& resultsPath, const std::vector<std::string>& methods,
                             const std::vector<int>& scales) {
-  std::ifstream in(resultsPath, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + resultsPath);
+  ResultsReader reader(resultsPath, methods, scales);
   ResultsDigest digest;
   digest.methods = methods;
   digest.scales = scales;
@@ -83,16 +81,8 @@ ResultsDigest digestResults(const std::string& resultsPath, const std::vector<st
   digest.byBand.assign(methods.size(), {});
   const int bresenham = indexIn(methods, "bresenham");
   if (bresenham >= 0) digest.againstBresenham.assign(methods.size(), {});
+  digest.measures = reader.measures();
 
-  std::vector<std::string> fields;
-  std::string text, currentImage;
-  if (!readCsvRecord(in, fields, text)) throw std::runtime_error(resultsPath + " is empty");
-  const std::optional<std::vector<Measure>> measured =
-      text.empty() || text.back() != '\n' ? std::nullopt
-                                            : measuresOfHeader(text.substr(0, text.size() - 1));
-  if (!measured) throw std::runtime_error(resultsPath + " does not start with the results header");
-  digest.measures = *measured;
-  const std::vector<std::string> columns = fields;
   struct Averaged {
     int column;
     MeanOf QualityMeans::*mean;
@@ -100,21 +90,18 @@ ResultsDigest digestResults(const std::string& resultsPath, const std::vector<st
   std::vector<Averaged> averaged;
   for (const MeanColumn& mean : meanColumns())
     if (hasMeasure(digest.measures, mean.measure))
-      averaged.push_back({indexIn(columns, mean.column), mean.mean});
-  digest.tallyColumn = indexIn(columns, "sad") >= 0 ? "sad" : columns[kSadColumn];
-  const int tallyColumn = indexIn(columns, digest.tallyColumn);
+      averaged.push_back({reader.columnNamed(mean.column), mean.mean});
+  digest.tallyColumn = reader.columnNamed("sad") >= 0 ? "sad" : reader.columns()[kSadColumn];
+  const int tallyColumn = reader.columnNamed(digest.tallyColumn);
   const double tallySense =
       digest.tallyColumn == "psnr" || digest.tallyColumn == "ssim" ? -1.0 : 1.0;
   InputTally tally;
-  while (readCsvRecord(in, fields, text)) {
-    if (fields.size() != columns.size())
-      throw std::runtime_error(resultsPath + " holds a malformed record: " + text);
-    const int method = indexIn(methods, fields[kMethodColumn]);
-    const int scale = std::atoi(fields[kScaleColumn].c_str());
-    const auto scaleAt = std::lower_bound(scales.begin(), scales.end(), scale);
-    if (method < 0 || scaleAt == scales.end() || *scaleAt != scale)
-      throw std::runtime_error(resultsPath + " holds a record outside the survey: " + text);
-    const size_t scaleIndex = static_cast<size_t>(scaleAt - scales.begin());
+  std::string currentImage;
+  while (reader.next()) {
+    const std::vector<std::string>& fields = reader.fields();
+    const int method = static_cast<int>(reader.method());
+    const int scale = reader.scale();
+    const size_t scaleIndex = reader.scaleIndex();
     if (digest.inputs == 0 || fields[kImageColumn] != currentImage || tally.has(method, scale)) {
       if (bresenham >= 0) tally.flushInto(digest.againstBresenham, bresenham);
       currentImage = fields[kImageColumn];
