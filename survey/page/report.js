@@ -286,6 +286,7 @@ function showViews() {
         : `|${describe(choice)} − original| × ${data.views.gain}, the largest of the three channels`;
   }
   view.stage.className = view.layout.value;
+  view.slider.style.width = `${width}px`;  // under the picture, end to end
   view.slider.hidden = view.layout.value !== "overlay";
   moveBoundary();
 }

@@ -269,7 +269,7 @@ def screenshot(path):
                         "bresenham,cv-nearest,cv-linear,cv-area,cv-cubic,cv-lanczos4,yuv-box",
                         "--views", "10,33,150", "--out", out, COFFEE, "pattern:zoneplate:256x256"],
                        check=True)
-        driver, profile = start_browser(1400, 1900)
+        driver, profile = start_browser(1400, 1500)
         try:
             open_page(driver, out)
             Select(driver.find_element(By.ID, "view-input")).select_by_visible_text("pattern:zoneplate:256x256")
@@ -279,6 +279,7 @@ def screenshot(path):
                                   "document.querySelector('.chart[data-column=\"mae\"]').remove();"
                                   "document.querySelector('.chart[data-column=\"max_error\"]').remove();"
                                   "document.getElementById('tables-section').remove();")
+            driver.execute_script("window.scrollTo(0, 0)")
             svg = driver.find_element(By.CSS_SELECTOR, '.chart[data-column="psnr"] svg')
             ActionChains(driver).move_to_element_with_offset(svg, -120, 0).perform()
             time.sleep(0.5)
