@@ -102,15 +102,12 @@ std::optional<SurveyOptions> surveyOptions(const CommandLine& line, std::string*
   if (!measures)
     return *why = "bad measure list: " + line.measures + " (measures: " +
                   measureNames(allMeasures()) + ")", std::nullopt;
-  if (!line.views.empty() && !parseScaleList(line.views))
-    return *why = "bad view list: " + line.views + " (scales 1 to 499)", std::nullopt;
   const auto shard = parseShard(line.shard);
   if (!shard) return *why = "bad shard: " + line.shard + " (K/N with 0 <= K < N)", std::nullopt;
   options.inputs = expandInputs(line.inputs);
   options.methods = *methods;
   options.scales = *scales;
   options.measures = *measures;
-  if (!line.views.empty()) options.viewScales = parseScaleList(line.views);
   options.shard = *shard;
   options.jobs = line.jobs;
   options.outDir = line.out;
@@ -167,15 +164,15 @@ int main(int argc, char** argv) {
     return usageError(line.app, error.what());
   }
   try {
-    if (*line.merge) {
-      if (!line.views.empty() && !parseScaleList(line.views))
-        return usageError(line.app, "bad view list: " + line.views + " (scales 1 to 499)");
-      return mergeShards(line.mergeOut, line.shardDirs, line.jobs,
-                         line.views.empty() ? std::nullopt : parseScaleList(line.views));
-    }
+    const std::optional<std::vector<int>> views =
+        line.views.empty() ? std::nullopt : parseScaleList(line.views);
+    if (!line.views.empty() && !views)
+      return usageError(line.app, "bad view list: " + line.views + " (scales 1 to 499)");
+    if (*line.merge) return mergeShards(line.mergeOut, line.shardDirs, line.jobs, views);
     std::string why;
-    const std::optional<SurveyOptions> options = surveyOptions(line, &why);
+    std::optional<SurveyOptions> options = surveyOptions(line, &why);
     if (!options) return usageError(line.app, why);
+    options->viewScales = views;
     return survey(*options);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "scale-survey: out of memory\n");

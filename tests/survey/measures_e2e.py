@@ -178,10 +178,12 @@ class ChosenMeasures(SurveyCase):
         self.assertNotIn("ssim.png", files)
 
     def test_unknown_or_repeated_measure_is_a_usage_error(self):
-        for measures in ("vmaf", "psnr,vmaf", "psnr,psnr", "", "psnr,", "butteraugli_3norm"):
-            with self.subTest(measures=measures):
+        cases = [["--measures", m] for m in ("vmaf", "psnr,vmaf", "psnr,psnr", "", "psnr,", "butteraugli_3norm")]
+        cases += [["--views", v] for v in ("0,10", "10,500", "1-")]
+        for args in cases:
+            with self.subTest(args=args):
                 out = self.path("out")
-                result = self.survey("--measures", measures, "--out", out, COFFEE, status=2)
+                result = self.survey(*args, "--out", out, COFFEE, status=2)
                 self.assertIn("Usage:", result.stderr)
                 self.assertFalse(os.path.exists(out))
 
