@@ -14,6 +14,7 @@
 #include <opencv2/core/utils/logger.hpp>
 #include <tbb/info.h>
 
+#include "butteraugli.h"
 #include "inputs.h"
 #include "manifest.h"
 #include "merge.h"
@@ -44,6 +45,8 @@ struct CommandLine {
   std::vector<std::string> inputs;
   std::string methods = allMethodNames();
   std::string scales = "1-499";
+  std::string measures = measureNames(defaultMeasures());
+  std::string views;
   int jobs = tbb::info::default_concurrency();
   std::string out = "survey";
   std::string shard = "0/1";
@@ -57,6 +60,13 @@ struct CommandLine {
         ->capture_default_str();
     app.add_option("--scales", scales, "Scales in per cent, 1 to 499: 25,50,75 or 1-40,99-101")
         ->capture_default_str();
+    app.add_option("--measures", measures,
+                   "Comma-separated measures: sad,mae,max_error,psnr,ssim,butteraugli "
+                   "(butteraugli is slow: about 1 s of one thread per megapixel and item)")
+        ->capture_default_str();
+    app.add_option("--views", views,
+                   "Scales of the round trips that report.html shows (default: about ten, "
+                   "over the surveyed scales)");
     app.add_option("--jobs", jobs, "Threads")->check(CLI::PositiveNumber)->capture_default_str();
     app.add_option("--out", out, "Output folder")->capture_default_str();
     app.add_option("--shard", shard, "K/N: only the work items whose index is K modulo N")
@@ -65,6 +75,7 @@ struct CommandLine {
     app.add_option("inputs", inputs, "Image files, folders or patterns");
     merge = app.add_subcommand("merge", "Merge the shards of one survey into --out");
     merge->add_option("--out", mergeOut, "Output folder")->required();
+    merge->add_option("--views", views, "Scales of the round trips that report.html shows");
     merge->add_option("shards", shardDirs, "The shards' output folders")->required();
     app.require_subcommand(0, 1);
   }
@@ -87,11 +98,16 @@ std::optional<SurveyOptions> surveyOptions(const CommandLine& line, std::string*
   if (!methods) return *why = "bad method list: " + line.methods + " (methods: " + allMethodNames() + ")", std::nullopt;
   const auto scales = parseScaleList(line.scales);
   if (!scales) return *why = "bad scale list: " + line.scales + " (scales 1 to 499)", std::nullopt;
+  const auto measures = parseMeasureList(line.measures);
+  if (!measures)
+    return *why = "bad measure list: " + line.measures + " (measures: " +
+                  measureNames(allMeasures()) + ")", std::nullopt;
   const auto shard = parseShard(line.shard);
   if (!shard) return *why = "bad shard: " + line.shard + " (K/N with 0 <= K < N)", std::nullopt;
   options.inputs = expandInputs(line.inputs);
   options.methods = *methods;
   options.scales = *scales;
+  options.measures = *measures;
   options.shard = *shard;
   options.jobs = line.jobs;
   options.outDir = line.out;
@@ -117,14 +133,17 @@ int survey(const SurveyOptions& options) {
   SurveyManifest manifest = manifestFor(options);
   {
     OutputFile results(options.outDir + "/results.csv");
-    results.write(std::string(kResultsHeader) + "\n");
+    results.write(resultsHeader(options.measures) + "\n");
+    const bool butteraugli = hasMeasure(options.measures, Measure::Butteraugli) && !options.quiet;
+    if (butteraugli) progress.message(butteraugliForecast());
     manifest.failedInputs = runSurvey(options, results, progress);
     progress.finish();
+    if (butteraugli) progress.message(butteraugliSpent());
     results.commit();
   }
   // A shard's summary would be of a part; merge writes the whole one.
   if (options.shard.count == 1)
-    writeSurveyReports(options.outDir, manifest, options.jobs,
+    writeSurveyReports(options.outDir, manifest, options.viewScales, options.jobs,
                        [&](const std::string& text) { progress.message(text); });
   writeFileAtomically(manifestPath, manifestText(manifest));
   return manifest.failedInputs.empty() ? 0 : kFailureStatus;
@@ -145,10 +164,15 @@ int main(int argc, char** argv) {
     return usageError(line.app, error.what());
   }
   try {
-    if (*line.merge) return mergeShards(line.mergeOut, line.shardDirs, line.jobs);
+    const std::optional<std::vector<int>> views =
+        line.views.empty() ? std::nullopt : parseScaleList(line.views);
+    if (!line.views.empty() && !views)
+      return usageError(line.app, "bad view list: " + line.views + " (scales 1 to 499)");
+    if (*line.merge) return mergeShards(line.mergeOut, line.shardDirs, line.jobs, views);
     std::string why;
-    const std::optional<SurveyOptions> options = surveyOptions(line, &why);
+    std::optional<SurveyOptions> options = surveyOptions(line, &why);
     if (!options) return usageError(line.app, why);
+    options->viewScales = views;
     return survey(*options);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "scale-survey: out of memory\n");
