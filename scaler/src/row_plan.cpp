@@ -99,13 +99,22 @@ RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor) {
 }
 
 RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level) {
+  return makeRowPlan(srcWidth, dstWidth, midFactor, level, 1, 1);
+}
+
+RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level, int channels,
+                    int sampleBytes) {
   RowPlan plan;
   plan.srcWidth = srcWidth;
   plan.dstWidth = dstWidth;
+  plan.channels = channels;
   plan.steps = makeBresenhamSteps(srcWidth, dstWidth, midFactor);
   plan.level = level;
-  const ShuffleShape shape = shuffleShapeFor(srcWidth, dstWidth, level);
-  plan.route = routeFor(srcWidth, dstWidth, plan.steps, level, shape);
+  const bool singleBytes = channels == 1 && sampleBytes == 1;
+  const ShuffleShape shape =
+      singleBytes ? shuffleShapeFor(srcWidth, dstWidth, level) : ShuffleShape{0, 0};
+  plan.route = singleBytes ? routeFor(srcWidth, dstWidth, plan.steps, level, shape)
+                           : RowRoute::Walkers;
   const RowCursor laneStep = cursorBefore(kRowLanes, srcWidth, dstWidth);
   plan.laneWhole = laneStep.position;
   plan.laneFraction = laneStep.fraction;
