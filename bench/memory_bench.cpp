@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -83,6 +84,38 @@ void streamFill16(uint8_t* dst, std::size_t bytes) { std::memset(dst, 1, bytes);
 
 using Fill = void (*)(uint8_t*, std::size_t);
 
+#if defined(__x86_64__)
+// Streaming copies of one row, stores aligned to their own width, the ends
+// by plain stores: the write path of a plane beyond the cache.
+void streamRow16(uint8_t* dst, const uint8_t* src, std::size_t bytes) {
+  std::size_t i = std::min(bytes, (16 - reinterpret_cast<uintptr_t>(dst) % 16) % 16);
+  std::memcpy(dst, src, i);
+  for (; i + 16 <= bytes; i += 16)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+  std::memcpy(dst + i, src + i, bytes - i);
+}
+
+__attribute__((target("avx2"))) void streamRow32(uint8_t* dst, const uint8_t* src, std::size_t bytes) {
+  std::size_t i = std::min(bytes, (32 - reinterpret_cast<uintptr_t>(dst) % 32) % 32);
+  std::memcpy(dst, src, i);
+  for (; i + 32 <= bytes; i += 32)
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + i),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)));
+  std::memcpy(dst + i, src + i, bytes - i);
+}
+
+// Every row of the large destination copied from one line that stays in
+// the first-level cache, as the plane walker emits its scan line.
+template <void (*copyRow)(uint8_t*, const uint8_t*, std::size_t)>
+void rowsFromLine(uint8_t* dst, std::size_t) {
+  alignas(64) static uint8_t line[kLargeWidth];
+  std::memset(line, 3, sizeof line);
+  for (int y = 0; y < kLargeHeight; ++y) copyRow(dst + std::size_t{kLargeWidth} * y, line, kLargeWidth);
+  _mm_sfence();
+}
+#endif
+
 void memsetFill(uint8_t* dst, std::size_t bytes) { std::memset(dst, 1, bytes); }
 
 uint8_t* alignedTo64(uint8_t* pointer) {
@@ -130,7 +163,8 @@ void MemoryFill(benchmark::State& state, Fill fill) {
 
 // --- The write limit of a 9580 x 6387 destination ------------------------
 
-// A fill of the large destination, made and touched before the timing
+// A fill of the large destination (as much of it as whole 64-byte lines
+// hold; the row copies write all of it), made and touched before the timing
 // (`fresh` false) or allocated anew for every call, first-touch page faults
 // included, as a caller that makes a new output image each time sees it.
 void WriteLimitFill(benchmark::State& state, Fill fill, bool fresh) {
@@ -181,17 +215,34 @@ void WriteLimitBresenham(benchmark::State& state, bool fresh) {
     benchmark::RegisterBenchmark("Memory_Memset", MemoryFill, memsetFill)
         ->Arg(threads)->ArgName("threads")->UseRealTime();
   }
-  for (const bool fresh : {false, true}) {
-    const std::string pages = fresh ? "/fresh" : "/touched";
-    benchmark::RegisterBenchmark(("WriteLimit_Bresenham" + pages).c_str(), WriteLimitBresenham, fresh)->UseRealTime();
-    benchmark::RegisterBenchmark(("WriteLimit_StreamFill16" + pages).c_str(), WriteLimitFill, streamFill16, fresh)->UseRealTime();
+  // The write limit in rounds, every fill after the scaler in each, so that
+  // the table can take each one's best and the median of the rounds' ratios
+  // on a machine whose load changes from second to second. Fresh pages cost
+  // so much here that a few of them tell the story.
+  struct NamedFill {
+    const char* name;
+    Fill fill;
+    bool alsoFresh;
+  };
+  std::vector<NamedFill> fills{{"StreamFill16", streamFill16, false}};
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2"))
-      benchmark::RegisterBenchmark(("WriteLimit_StreamFill32" + pages).c_str(), WriteLimitFill, streamFill32, fresh)->UseRealTime();
-    if (__builtin_cpu_supports("avx512f"))
-      benchmark::RegisterBenchmark(("WriteLimit_StreamFill64" + pages).c_str(), WriteLimitFill, streamFill64, fresh)->UseRealTime();
+  if (__builtin_cpu_supports("avx2")) fills.push_back({"StreamFill32", streamFill32, true});
+  if (__builtin_cpu_supports("avx512f")) fills.push_back({"StreamFill64", streamFill64, false});
+  fills.push_back({"StreamRows16", rowsFromLine<streamRow16>, false});
+  if (__builtin_cpu_supports("avx2")) fills.push_back({"StreamRows32", rowsFromLine<streamRow32>, false});
 #endif
-    benchmark::RegisterBenchmark(("WriteLimit_Memset" + pages).c_str(), WriteLimitFill, memsetFill, fresh)->UseRealTime();
+  fills.push_back({"Memset", memsetFill, true});
+  for (const bool fresh : {false, true}) {
+    for (int round = 0; round < (fresh ? 2 : 5); ++round) {
+      const std::string suffix = std::string(fresh ? "/fresh" : "/touched") + "/round:" + std::to_string(round);
+      benchmark::RegisterBenchmark(("WriteLimit_Bresenham" + suffix).c_str(), WriteLimitBresenham, fresh)
+          ->UseRealTime();
+      for (const NamedFill& fill : fills)
+        if (!fresh || fill.alsoFresh)
+          benchmark::RegisterBenchmark(("WriteLimit_" + std::string(fill.name) + suffix).c_str(),
+                                       WriteLimitFill, fill.fill, fresh)
+              ->UseRealTime();
+    }
   }
   return true;
 }();

@@ -224,6 +224,7 @@ void runShapeCase(benchmark::State& state, const Shape& shape, const ScaleFrame&
   // Read by the table: the Bresenham rule's source bytes over a point
   // sampler's, and the bytes each call moves (its reads and its writes).
   state.counters["sourceBytesRatio"] = bresenhamRead / pointRead;
+  state.counters["sourceBytes"] = static_cast<double>(frameBytes(buffers.src));
   state.counters["bresenhamBytesMoved"] = bresenhamRead + dstBytes;
   state.counters["pointBytesMoved"] = pointRead + dstBytes;
 }

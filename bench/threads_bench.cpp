@@ -54,6 +54,9 @@ void threadCases(benchmark::internal::Benchmark* bench) {
       for (const int threads : {1, 2}) bench->Args({c[0], c[1], c[2], c[3], channels, threads});
 }
 
-BENCHMARK(ThreadedPixels)->Apply(threadCases)->UseRealTime();
+// Process CPU time too: on a machine whose cores are busy with other work,
+// the wall time cannot show what two threads gain, but the CPU time of both
+// against that of one shows what splitting costs.
+BENCHMARK(ThreadedPixels)->Apply(threadCases)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace

@@ -10,7 +10,9 @@ figure taken from the same run:
 - the threaded form on two threads against one;
 - the write limit of the largest enlargement, filled in several ways.
 Single-threaded cases are compared by CPU time, which a loaded machine
-disturbs less than wall time; threaded ones by wall time."""
+disturbs less than wall time (on a shared 2-core VM the wall time of one
+call can be three times its CPU time); threaded ones, and the memory's
+bandwidth, by wall time."""
 import collections
 import json
 import sys
@@ -35,9 +37,9 @@ SHAPES = [
     ("NV12", "NV12 frame"),
 ]
 
-# A shrink counts as bound by memory once the Bresenham call moves at least
-# this share of the copy bandwidth measured on one thread in the same run.
-MEMORY_BOUND_SHARE = 0.5
+# A shrink counts as bound by memory when its source is larger than the
+# last-level cache the library assumes (a VM may report the whole socket's).
+CACHE_BYTES = 32 << 20
 
 
 def parse_args(text):
@@ -82,11 +84,12 @@ def read_report(path):
         elif name.startswith("Memory_"):
             memory[(name[len("Memory_"):], int(values["threads"]))] = bench["bytes_per_second"]
         elif name.startswith("WriteLimit_"):
-            write_limit[(name[len("WriteLimit_"):], args.split("/")[0])] = bench["real_time"]
+            pages, round_ = args.split("/")[0], int(values.get("round", 0))
+            write_limit.setdefault((name[len("WriteLimit_"):], pages), {})[round_] = bench["real_time"]
         elif not args:
-            sweep[name] = bench["real_time"]
+            sweep[name] = bench["cpu_time"]
         else:
-            planes[size_key(values)][name] = bench["real_time"]
+            planes[size_key(values)][name] = bench["cpu_time"]
     return planes, sweep, memory, write_limit, shapes, threads
 
 
@@ -153,6 +156,8 @@ def print_shapes(shapes, memory):
         print(f"{title}: Bresenham time / each peer's (CPU time, one thread)")
         print()
         header = ["source -> destination"] + [f"/ {labels[p]}" for p in peers]
+        if len(peers) > 1:
+            header.append("/ faster peer")
         header += ["target", "source bytes Bresenham / point", "Bresenham GB/s moved", ""]
         rows = []
         for key, row in cases.items():
@@ -160,15 +165,18 @@ def print_shapes(shapes, memory):
                 continue
             ours = row["Bresenham"]
             ratios = [ours["cpu_time"] / row[p]["cpu_time"] for p in peers]
+            faster = max(ratios)  # over the peer that takes the least time
             moved = ours["bresenhamBytesMoved"] / (ours["cpu_time"] * 1e-9)
             source_ratio = ours["sourceBytesRatio"]
-            bound = copy is not None and moved >= MEMORY_BOUND_SHARE * copy
+            bound = ours["sourceBytes"] > CACHE_BYTES
             target = source_ratio * 1.1 if bound and source_ratio > 1.0 else 1.0
-            status = "" if min(ratios) <= target else "miss"
             cells = [case_label(key)] + [f"{r:.2f}" for r in ratios]
+            if len(peers) > 1:
+                cells.append(f"{faster:.2f}")
             cells += [f"{target:.2f}" + (" (memory)" if target != 1.0 else ""),
                       f"{source_ratio:.2f}" if source_ratio != 1.0 else "",
-                      gigabytes(moved) + (f" ({moved / copy:.0%} of copy)" if copy else ""), status]
+                      gigabytes(moved) + (f" ({moved / copy:.0%} of copy)" if copy else ""),
+                      "" if faster <= target else "miss"]
             rows.append(cells)
         table(header, rows)
 
@@ -179,10 +187,11 @@ def print_threads(threads, memory):
         return
     copy = memory.get(("Copy", 2))
     print()
-    print("Threaded form (bresenhamScalePixelsThreaded): wall time on one thread / on two")
+    print("Threaded form (bresenhamScalePixelsThreaded): wall time on one thread / on two, and the")
+    print("CPU time of all threads on two / on one (what splitting costs, whatever else runs)")
     print()
     header = ["source -> destination", "channels", "1 thread / 2 threads", "target",
-              "2 threads GB/s moved", ""]
+              "CPU 2 threads / 1", "2 threads GB/s moved", ""]
     rows = []
     for key, row in cases.items():
         speedup = row[1]["real_time"] / row[2]["real_time"]
@@ -191,6 +200,7 @@ def print_threads(threads, memory):
         target = "1.80" if large else "1.00 (calling thread)"
         missed = speedup < (1.8 if large else 0.95)
         rows.append([case_label(key[:4]), str(key[4]), f"{speedup:.2f}", target,
+                     f"{row[2]['cpu_time'] / row[1]['cpu_time']:.2f}",
                      gigabytes(moved) + (f" ({moved / copy:.0%} of 2-thread copy)" if copy else ""),
                      "miss" if missed else ""])
     table(header, rows)
@@ -200,18 +210,27 @@ def print_write_limit(write_limit):
     if not write_limit:
         return
     print()
-    print("Write limit: 1920x1280 -> 9580x6387 (61 MB written), Bresenham time / each fill's")
+    print("Write limit: 1920x1280 -> 9580x6387 (61 MB written), Bresenham time / each fill's,")
+    print("best of the rounds over best, and the median of the rounds' ratios")
     print()
-    fills = [name for name in ["StreamFill16", "StreamFill32", "StreamFill64", "Memset"]
-             if (name, "touched") in write_limit]
+    fills = ["StreamFill16", "StreamFill32", "StreamFill64", "Memset", "StreamRows16", "StreamRows32"]
+    fills = [name for name in fills if (name, "touched") in write_limit]
     rows = []
     for pages in ("touched", "fresh"):
-        if ("Bresenham", pages) not in write_limit:
+        ours = write_limit.get(("Bresenham", pages))
+        if not ours:
             continue
-        ours = write_limit[("Bresenham", pages)]
-        rows.append([f"destination {pages}", f"{ours / 1e6:.1f} ms"] +
-                    [f"{ours / write_limit[(fill, pages)]:.2f}" for fill in fills])
-    table(["pages", "Bresenham"] + [f"/ {fill}" for fill in fills], rows)
+        cells = [f"destination {pages}", f"{min(ours.values()) / 1e6:.1f} ms"]
+        for fill in fills:
+            theirs = write_limit.get((fill, pages))
+            if not theirs:
+                cells.append("")
+                continue
+            per_round = sorted(ours[r] / theirs[r] for r in ours if r in theirs)
+            median = per_round[len(per_round) // 2]
+            cells.append(f"{min(ours.values()) / min(theirs.values()):.2f} ({median:.2f})")
+        rows.append(cells)
+    table(["pages", "Bresenham (best)"] + [f"/ {fill}" for fill in fills], rows)
 
 
 def main(path):
