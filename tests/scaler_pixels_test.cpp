@@ -42,8 +42,8 @@ std::string describe(const Shape& s) {
          std::to_string(s.channels);
 }
 
-// Every size up to 5 each way, then random ones up to 90, each with 1 to 4
-// channels.
+// Every size up to 5 each way, then random ones up to 90 and wide ones,
+// each with 1 to 4 channels.
 std::vector<Shape> shapes() {
   std::vector<Shape> all;
   for (int sw = 1; sw <= 5; ++sw)
@@ -54,6 +54,9 @@ std::vector<Shape> shapes() {
   std::uniform_int_distribution<int> length(1, 90), channels(1, 4);
   for (int i = 0; i < 300; ++i)
     all.push_back({length(rng), length(rng), length(rng), length(rng), channels(rng)});
+  // Rows long enough for many vector groups and their ends.
+  std::uniform_int_distribution<int> wide(100, 700), low(1, 4);
+  for (int i = 0; i < 40; ++i) all.push_back({wide(rng), low(rng), wide(rng), low(rng), channels(rng)});
   return all;
 }
 

@@ -28,6 +28,7 @@ enum class RowRoute {
   Shuffles,      // SSSE3, AVX2, NEON: groups of samples from one 16- or 32-byte window
   Compress,      // AVX-512 shrinks: each 64-byte chunk of the source compressed
   Permute,       // AVX-512 enlargements: 64 samples from one 64-byte window
+  Gathers,       // AVX2, AVX-512: pixels of 2 to 8 bytes, 8 by two gathers
   Walkers,       // anything else: interleaved cursors
 };
 
@@ -71,12 +72,16 @@ struct RowPlan {
   int32_t groupBases[kMaxChunks];
   uint8_t groupOffsets[kMaxChunks][kMaxGroup];
   RowCursor afterGroups;
+  // Gathers: the cursors before pixels 0 to 7 in shufflePositions and
+  // shuffleFractions, the step of 8 in groupWhole and groupFraction; the
+  // body pixels that the groups may take, whose containers stay in the row.
+  int gatherBody;
 };
 
 // Both widths at least 1; for the given level (by default the active one).
 // The routes and their tables serve the fast kernels of single 8-bit
 // samples; the plan of pixels of several channels, or of 16-bit samples,
-// takes the Walkers route.
+// takes the Copy or the Walkers route.
 RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor);
 RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level);
 RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level, int channels,
@@ -112,6 +117,31 @@ void scaleRowPairReference(Sample* scan, Sample* ahead, const Sample* src,
 template <typename Sample>
 void scaleBelowAndAverageReference(Sample* scan, Sample* ahead, const Sample* srcBelow,
                                    const RowPlan& plan);
+
+// The row-pair kernels made of a row kernel and an averaging kernel.
+template <typename Sample, ScaleRowKernelOf<Sample> kScaleRow, AverageRowsKernelOf<Sample> kAverage>
+void scaleRowPairBy(Sample* scan, Sample* ahead, const Sample* src, const Sample* srcBelow,
+                    const RowPlan& plan) {
+  kScaleRow(scan, src, plan);
+  kScaleRow(ahead, srcBelow, plan);
+  kAverage(scan, ahead, static_cast<std::ptrdiff_t>(plan.dstWidth) * plan.channels);
+}
+template <typename Sample, ScaleRowKernelOf<Sample> kScaleRow, AverageRowsKernelOf<Sample> kAverage>
+void scaleBelowAndAverageBy(Sample* scan, Sample* ahead, const Sample* srcBelow,
+                            const RowPlan& plan) {
+  kScaleRow(ahead, srcBelow, plan);
+  kAverage(scan, ahead, static_cast<std::ptrdiff_t>(plan.dstWidth) * plan.channels);
+}
+
+// Pixels of kChannels samples by the plan's route: Copy, Gathers or
+// Walkers.
+template <typename Sample, int kChannels>
+void scaleRowPixels(Sample* dst, const Sample* src, const RowPlan& plan);
+
+// The Gathers route: writes the first *done body pixels (a multiple of 8)
+// and returns the cursor before pixel *done.
+template <typename Sample, int kChannels>
+RowCursor scaleRowGathersAvx2(Sample* dst, const Sample* src, const RowPlan& plan, int* done);
 
 // Single 8-bit samples, by the plan's route.
 void scaleRowFast(uint8_t* dst, const uint8_t* src, const RowPlan& plan);

@@ -10,10 +10,6 @@ Sample floorMean(Sample first, Sample second) {
   return static_cast<Sample>((static_cast<int>(first) + static_cast<int>(second)) >> 1);
 }
 
-std::ptrdiff_t rowSamples(const RowPlan& plan) {
-  return static_cast<std::ptrdiff_t>(plan.dstWidth) * plan.channels;
-}
-
 }  // namespace
 
 template <typename Sample>
@@ -48,16 +44,15 @@ void averageRowsReference(Sample* accumulated, const Sample* below, std::ptrdiff
 template <typename Sample>
 void scaleRowPairReference(Sample* scan, Sample* ahead, const Sample* src,
                            const Sample* srcBelow, const RowPlan& plan) {
-  scaleRowReference(scan, src, plan);
-  scaleRowReference(ahead, srcBelow, plan);
-  averageRowsReference(scan, ahead, rowSamples(plan));
+  scaleRowPairBy<Sample, scaleRowReference<Sample>, averageRowsReference<Sample>>(scan, ahead, src,
+                                                                                 srcBelow, plan);
 }
 
 template <typename Sample>
 void scaleBelowAndAverageReference(Sample* scan, Sample* ahead, const Sample* srcBelow,
                                    const RowPlan& plan) {
-  scaleRowReference(ahead, srcBelow, plan);
-  averageRowsReference(scan, ahead, rowSamples(plan));
+  scaleBelowAndAverageBy<Sample, scaleRowReference<Sample>, averageRowsReference<Sample>>(
+      scan, ahead, srcBelow, plan);
 }
 
 #define INSTANTIATE_REFERENCE(Sample)                                                          \
