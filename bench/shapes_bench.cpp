@@ -229,7 +229,28 @@ void runShapeCase(benchmark::State& state, const Shape& shape, const ScaleFrame&
   state.counters["pointBytesMoved"] = pointRead + dstBytes;
 }
 
+// The fixed cost of one call: a 64 x 48 plane halved, through the C
+// interface, the packed-plane function and libyuv.
+void CallCost(benchmark::State& state, int (*scale)(const BenchFrame&, BenchFrame&)) {
+  BenchFrame src{{makeImage(64, 48, CV_8UC1, false, 1)}}, dst{{makeImage(32, 24, CV_8UC1, false, 2)}};
+  for (auto _ : state) {
+    scale(src, dst);
+    benchmark::DoNotOptimize(dst.planes[0].data);
+    benchmark::ClobberMemory();
+  }
+}
+
+int bresenhamPackedPlane(const BenchFrame& src, BenchFrame& dst) {
+  const cv::Mat& s = src.planes[0];
+  cv::Mat& d = dst.planes[0];
+  bresenhamScalePlane(d.data, s.data, s.cols, s.rows, d.cols, d.rows, 0.5f);
+  return 0;
+}
+
 [[maybe_unused]] const bool registered = [] {
+  benchmark::RegisterBenchmark("CallCost_BresenhamPixels", CallCost, bresenhamPixels);
+  benchmark::RegisterBenchmark("CallCost_BresenhamPlane", CallCost, bresenhamPackedPlane);
+  benchmark::RegisterBenchmark("CallCost_LibyuvNone", CallCost, libyuvPlane);
   static const std::vector<ShapeCase> cases = shapeCases();
   for (const ShapeCase& shapeCase : cases) {
     for (const auto& [from, to] : sizeCases()) {

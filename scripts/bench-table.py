@@ -67,7 +67,7 @@ def read_report(path):
     with open(path) as f:
         report = json.load(f)
     planes = collections.defaultdict(dict)
-    sweep, memory, write_limit = {}, {}, {}
+    sweep, memory, write_limit, call_cost = {}, {}, {}, {}
     shapes = collections.defaultdict(lambda: collections.defaultdict(dict))
     threads = collections.defaultdict(dict)
     for bench in report["benchmarks"]:
@@ -81,6 +81,8 @@ def read_report(path):
         elif name == "ThreadedPixels":
             key = size_key(values) + (int(values["channels"]),)
             threads[key][int(values["threads"])] = bench
+        elif name.startswith("CallCost_"):
+            call_cost[name[len("CallCost_"):]] = bench["cpu_time"]
         elif name.startswith("Memory_"):
             memory[(name[len("Memory_"):], int(values["threads"]))] = bench["bytes_per_second"]
         elif name.startswith("WriteLimit_"):
@@ -90,7 +92,7 @@ def read_report(path):
             sweep[name] = bench["cpu_time"]
         else:
             planes[size_key(values)][name] = bench["cpu_time"]
-    return planes, sweep, memory, write_limit, shapes, threads
+    return planes, sweep, memory, write_limit, shapes, threads, call_cost
 
 
 def print_planes(planes, sweep):
@@ -124,6 +126,16 @@ def print_planes(planes, sweep):
         print("Round trips of a 1920x1280 colour photo at 16 percentages from 5 to 499: "
               "Bresenham (three planes) / CV nearest (colour image, one thread) = "
               f"{sweep['SweepBresenham'] / sweep['SweepOpenCvNearest']:.2f} (target at most 0.35)")
+
+
+def print_call_cost(call_cost):
+    if not call_cost:
+        return
+    print()
+    print("Fixed cost of one call, a 64x48 plane halved (CPU time): " + ", ".join(
+        f"{label} {call_cost[name]:.0f} ns" for name, label in
+        [("BresenhamPixels", "bresenhamScalePixels"), ("BresenhamPlane", "bresenhamScalePlane"),
+         ("LibyuvNone", "libyuv ScalePlane")] if name in call_cost))
 
 
 def gigabytes(rate):
@@ -234,8 +246,9 @@ def print_write_limit(write_limit):
 
 
 def main(path):
-    planes, sweep, memory, write_limit, shapes, threads = read_report(path)
+    planes, sweep, memory, write_limit, shapes, threads, call_cost = read_report(path)
     print_planes(planes, sweep)
+    print_call_cost(call_cost)
     print()
     print_memory(memory)
     print_shapes(shapes, memory)
