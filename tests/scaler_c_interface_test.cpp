@@ -2,15 +2,19 @@
 // itself.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "bresenham_scaler.h"
+#include "pixel_functions.h"
 #include "scaler_oracle.h"
 #include "simd_levels.h"
 #include "strided_image.h"
@@ -63,35 +67,20 @@ const std::vector<Refusal>& refusals() {
 
 template <typename Sample>
 std::vector<int> callAll(const PixelCall& c, Functions functions, Sample* dst, const Sample* src) {
+  using Call = PixelFunctions<Sample>;
   Sample* d = c.nullDst ? nullptr : dst;
   const Sample* s = c.nullSrc ? nullptr : src;
   std::vector<int> codes;
   const float f = 0.5f;
-  if constexpr (sizeof(Sample) == 1) {
-    if (functions == kAll)
-      codes.push_back(bresenhamScalePixels(d, c.dstStride, s, c.srcStride, c.srcWidth, c.srcHeight,
-                                           c.dstWidth, c.dstHeight, c.channels, f));
-    if (functions != kThreadedOnly)
-      codes.push_back(bresenhamScalePixelsRows(d, c.dstStride, s, c.srcStride, c.srcWidth,
-                                               c.srcHeight, c.dstWidth, c.dstHeight, c.channels,
-                                               f, c.firstRow, c.endRow));
-    if (functions != kRowsOnly)
-      codes.push_back(bresenhamScalePixelsThreaded(d, c.dstStride, s, c.srcStride, c.srcWidth,
-                                                   c.srcHeight, c.dstWidth, c.dstHeight,
-                                                   c.channels, f, c.threads));
-  } else {
-    if (functions == kAll)
-      codes.push_back(bresenhamScalePixels16(d, c.dstStride, s, c.srcStride, c.srcWidth,
-                                             c.srcHeight, c.dstWidth, c.dstHeight, c.channels, f));
-    if (functions != kThreadedOnly)
-      codes.push_back(bresenhamScalePixels16Rows(d, c.dstStride, s, c.srcStride, c.srcWidth,
-                                                 c.srcHeight, c.dstWidth, c.dstHeight, c.channels,
-                                                 f, c.firstRow, c.endRow));
-    if (functions != kRowsOnly)
-      codes.push_back(bresenhamScalePixels16Threaded(d, c.dstStride, s, c.srcStride, c.srcWidth,
-                                                     c.srcHeight, c.dstWidth, c.dstHeight,
-                                                     c.channels, f, c.threads));
-  }
+  if (functions == kAll)
+    codes.push_back(Call::whole(d, c.dstStride, s, c.srcStride, c.srcWidth, c.srcHeight,
+                                c.dstWidth, c.dstHeight, c.channels, f));
+  if (functions != kThreadedOnly)
+    codes.push_back(Call::rows(d, c.dstStride, s, c.srcStride, c.srcWidth, c.srcHeight,
+                               c.dstWidth, c.dstHeight, c.channels, f, c.firstRow, c.endRow));
+  if (functions != kRowsOnly)
+    codes.push_back(Call::threaded(d, c.dstStride, s, c.srcStride, c.srcWidth, c.srcHeight,
+                                   c.dstWidth, c.dstHeight, c.channels, f, c.threads));
   return codes;
 }
 
@@ -116,6 +105,29 @@ TEST(CInterface, RefusesEveryBadArgumentWritingNothing) {
   expectRefusals<uint8_t>();
   expectRefusals<uint16_t>();
 }
+
+// Line buffers of 1 GiB each under an address-space limit of 1 GiB. Not
+// under AddressSanitizer, whose shadow memory needs more, nor under qemu,
+// which does not apply the limit.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(RUNS_UNDER_EMULATOR)
+// Exits with 0 if the call returns the out-of-memory code and writes nothing.
+[[noreturn]] void scaleBeyondTheAddressSpaceLimit() {
+  const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+  const uint8_t src[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  uint8_t dst[16] = {};
+  const int wide = 1 << 28;  // 2^30 samples a row
+  const int code =
+      bresenhamScalePixels(dst, std::ptrdiff_t{4} * wide, src, 8, 2, 1, wide, 1, 4, 0.5f);
+  for (const uint8_t sample : dst)
+    if (sample != 0) std::_Exit(3);
+  std::_Exit(code == BRESENHAM_SCALER_ERROR_OUT_OF_MEMORY ? 0 : 1);
+}
+
+TEST(CInterfaceDeathTest, RunningOutOfMemoryReturnsItsCodeWritingNothing) {
+  EXPECT_EXIT(scaleBeyondTheAddressSpaceLimit(), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST(CInterface, EmptyBandSucceedsWritingNothing) {
   const uint8_t src[4] = {1, 2, 3, 4};
@@ -226,7 +238,10 @@ TEST(CInterface, FramesRefuseAnyBadPlaneWritingNoPlane) {
 
 TEST(CInterface, NamesItsLevelVersionAndCodes) {
   atEverySimdLevel([] { EXPECT_STREQ(bresenhamScalerSimdLevel(), simdLevelName(activeSimdLevel())); });
-  EXPECT_TRUE(std::regex_match(bresenhamScalerVersion(), std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")));
+  int major, minor, patch;
+  char after;
+  EXPECT_EQ(std::sscanf(bresenhamScalerVersion(), "%d.%d.%d%c", &major, &minor, &patch, &after), 3)
+      << bresenhamScalerVersion();
   std::set<std::string> texts;
   for (int code = BRESENHAM_SCALER_ERROR_THREADS; code <= BRESENHAM_SCALER_OK; ++code)
     texts.insert(bresenhamScalerErrorText(code));

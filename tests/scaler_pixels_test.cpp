@@ -10,27 +10,12 @@
 #include <vector>
 
 #include "bresenham_scaler.h"
+#include "pixel_functions.h"
 #include "scaler_oracle.h"
 #include "simd_levels.h"
 #include "strided_image.h"
 
 namespace {
-
-// The C functions of one sample type.
-template <typename Sample>
-struct PixelFunctions;
-template <>
-struct PixelFunctions<uint8_t> {
-  static constexpr auto whole = bresenhamScalePixels;
-  static constexpr auto rows = bresenhamScalePixelsRows;
-  static constexpr auto threaded = bresenhamScalePixelsThreaded;
-};
-template <>
-struct PixelFunctions<uint16_t> {
-  static constexpr auto whole = bresenhamScalePixels16;
-  static constexpr auto rows = bresenhamScalePixels16Rows;
-  static constexpr auto threaded = bresenhamScalePixels16Threaded;
-};
 
 struct Shape {
   int srcWidth, srcHeight, dstWidth, dstHeight, channels;

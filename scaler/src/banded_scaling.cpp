@@ -6,9 +6,9 @@
 #include "banded_scaling.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <new>
-#include <system_error>
 #include <thread>
 
 #include "bresenham_scaler.h"
@@ -52,7 +52,7 @@ void BandedScaling<Sample>::run() {
   for (std::size_t k = 1; k < bands_.size(); ++k) {
     try {
       workers.emplace_back(walkOne, std::ref(bands_[k]));
-    } catch (const std::system_error&) {
+    } catch (...) {  // std::system_error, or std::bad_alloc for the thread's state
       walkOne(bands_[k]);
     }
   }

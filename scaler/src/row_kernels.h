@@ -28,7 +28,7 @@ enum class RowRoute {
   Shuffles,      // SSSE3, AVX2, NEON: groups of samples from one 16- or 32-byte window
   Compress,      // AVX-512 shrinks: each 64-byte chunk of the source compressed
   Permute,       // AVX-512 enlargements: 64 samples from one 64-byte window
-  Gathers,       // AVX2, AVX-512: pixels of 2 to 8 bytes, 8 by two gathers
+  Gathers,       // AVX2, AVX-512: 8-bit pixels of 2 to 4 channels, 8 by two gathers
   Walkers,       // anything else: interleaved cursors
 };
 
@@ -140,8 +140,8 @@ void scaleRowPixels(Sample* dst, const Sample* src, const RowPlan& plan);
 
 // The Gathers route: writes the first *done body pixels (a multiple of 8)
 // and returns the cursor before pixel *done.
-template <typename Sample, int kChannels>
-RowCursor scaleRowGathersAvx2(Sample* dst, const Sample* src, const RowPlan& plan, int* done);
+template <int kChannels>
+RowCursor scaleRowGathersAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
 
 // Single 8-bit samples, by the plan's route.
 void scaleRowFast(uint8_t* dst, const uint8_t* src, const RowPlan& plan);

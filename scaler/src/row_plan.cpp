@@ -59,21 +59,20 @@ RowRoute routeFor(int srcWidth, int dstWidth, const BresenhamSteps& steps, SimdL
   return RowRoute::Walkers;
 }
 
-// Pixels of several bytes: gathers where the level has them and the byte
-// offsets and fractions fit 32-bit lanes.
-RowRoute pixelRouteFor(int srcWidth, int dstWidth, SimdLevel level, int pixelBytes) {
+// Pixels of several samples: gathers for 8-bit ones where the level has
+// them and the byte offsets and fractions fit 32-bit lanes.
+RowRoute pixelRouteFor(int srcWidth, int dstWidth, SimdLevel level, int sampleBytes) {
   if (srcWidth == dstWidth) return RowRoute::Copy;
   const bool gathers = level == SimdLevel::Avx2 || level == SimdLevel::Avx512;
-  if (gathers && srcWidth < (1 << 27) && dstWidth < (1 << 29) && pixelBytes > 1)
+  if (gathers && sampleBytes == 1 && srcWidth < (1 << 28) && dstWidth < (1 << 29))
     return RowRoute::Gathers;
   return RowRoute::Walkers;
 }
 
-// The lanes of the gathers and the body pixels they may take: a container
-// wider than the pixel (4 bytes for 2- and 3-byte pixels, 8 for 6-byte
-// ones) reads past it, which stays in the row while the pixel's blend
-// partner lies at most at srcWidth - 2, so for pixels at most at
-// srcWidth - 3.
+// The lanes of the gathers and the body pixels they may take: the 4-byte
+// container of a 2- or 3-byte pixel reads past it, which stays in the row
+// while the pixel's blend partner lies at most at srcWidth - 2, so for
+// pixels at most at srcWidth - 3.
 void planGathers(RowPlan& plan, int pixelBytes) {
   for (int lane = 0; lane < 8; ++lane) {
     const RowCursor start = cursorBefore(lane, plan.srcWidth, plan.dstWidth);
@@ -83,7 +82,7 @@ void planGathers(RowPlan& plan, int pixelBytes) {
   const RowCursor groupStep = cursorBefore(8, plan.srcWidth, plan.dstWidth);
   plan.groupWhole = static_cast<int>(groupStep.position);
   plan.groupFraction = groupStep.fraction;
-  const bool exact = pixelBytes == 4 || pixelBytes == 8;
+  const bool exact = pixelBytes == 4;
   const long long inRow =
       exact ? plan.steps.bodyLength
       : plan.srcWidth < 3
@@ -148,7 +147,7 @@ RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level
   const ShuffleShape shape =
       singleBytes ? shuffleShapeFor(srcWidth, dstWidth, level) : ShuffleShape{0, 0};
   plan.route = singleBytes ? routeFor(srcWidth, dstWidth, plan.steps, level, shape)
-                           : pixelRouteFor(srcWidth, dstWidth, level, channels * sampleBytes);
+                           : pixelRouteFor(srcWidth, dstWidth, level, sampleBytes);
   const RowCursor laneStep = cursorBefore(kRowLanes, srcWidth, dstWidth);
   plan.laneWhole = laneStep.position;
   plan.laneFraction = laneStep.fraction;

@@ -19,22 +19,6 @@ int scalePixels(const PlaneScaling<Sample>& scaling, int firstRow, int endRow, i
 
 extern "C" {
 
-int bresenhamScalePixels(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src,
-                         ptrdiff_t srcStride, int srcWidth, int srcHeight, int dstWidth,
-                         int dstHeight, int channels, float midFactor) {
-  return scalePixels<uint8_t>({dst, dstStride, src, srcStride, srcWidth, srcHeight, dstWidth,
-                               dstHeight, channels, midFactor},
-                              0, dstHeight, 1);
-}
-
-int bresenhamScalePixels16(uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src,
-                           ptrdiff_t srcStride, int srcWidth, int srcHeight, int dstWidth,
-                           int dstHeight, int channels, float midFactor) {
-  return scalePixels<uint16_t>({dst, dstStride, src, srcStride, srcWidth, srcHeight, dstWidth,
-                                dstHeight, channels, midFactor},
-                               0, dstHeight, 1);
-}
-
 int bresenhamScalePixelsRows(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src,
                              ptrdiff_t srcStride, int srcWidth, int srcHeight, int dstWidth,
                              int dstHeight, int channels, float midFactor, int firstRow,
@@ -68,6 +52,20 @@ int bresenhamScalePixels16Threaded(uint16_t* dst, ptrdiff_t dstStride, const uin
   return scalePixels<uint16_t>({dst, dstStride, src, srcStride, srcWidth, srcHeight, dstWidth,
                                 dstHeight, channels, midFactor},
                                0, dstHeight, threads);
+}
+
+int bresenhamScalePixels(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src,
+                         ptrdiff_t srcStride, int srcWidth, int srcHeight, int dstWidth,
+                         int dstHeight, int channels, float midFactor) {
+  return bresenhamScalePixelsRows(dst, dstStride, src, srcStride, srcWidth, srcHeight, dstWidth,
+                                  dstHeight, channels, midFactor, 0, dstHeight);
+}
+
+int bresenhamScalePixels16(uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src,
+                           ptrdiff_t srcStride, int srcWidth, int srcHeight, int dstWidth,
+                           int dstHeight, int channels, float midFactor) {
+  return bresenhamScalePixels16Rows(dst, dstStride, src, srcStride, srcWidth, srcHeight,
+                                    dstWidth, dstHeight, channels, midFactor, 0, dstHeight);
 }
 
 }  // extern "C"

@@ -1,6 +1,6 @@
-// The fast kernels of pixels of several samples: AVX2 gathers
-// (scale_row_pixels_avx2.cpp) where the plan takes them, cursors
-// (cursor_walk.h) for the rest of the row and for the other levels.
+// The fast kernels of pixels of several samples: AVX2 gathers for 8-bit
+// pixels (scale_row_pixels_avx2.cpp) where the plan takes them, cursors
+// (cursor_walk.h) for the rest of the row and everywhere else.
 #include "cursor_walk.h"
 #include "row_kernels.h"
 
@@ -10,13 +10,15 @@ void scaleRowPixels(Sample* __restrict dst, const Sample* __restrict src, const 
     std::memcpy(dst, src, static_cast<std::size_t>(plan.dstWidth) * kChannels * sizeof(Sample));
     return;
   }
-  if (plan.route == RowRoute::Gathers) {
-    int done = 0;
-    const RowCursor cursor = scaleRowGathersAvx2<Sample, kChannels>(dst, src, plan, &done);
-    walkSingle<Sample, kChannels>(dst, src, done, cursor, plan);
-  } else {
+  int done = 0;
+  RowCursor cursor{0, 0};
+  if constexpr (sizeof(Sample) == 1)
+    if (plan.route == RowRoute::Gathers)
+      cursor = scaleRowGathersAvx2<kChannels>(dst, src, plan, &done);
+  if (done == 0)
     walkInterleaved<Sample, kChannels>(dst, src, plan);
-  }
+  else
+    walkSingle<Sample, kChannels>(dst, src, done, cursor, plan);
   fillTail<Sample, kChannels>(dst, src, plan);
 }
 

@@ -1,14 +1,15 @@
-// The Gathers route of the pixel kernels, for x86 CPUs with AVX2: pixels of
-// 2 to 8 bytes (8-bit pixels of 2 to 4 channels, 16-bit ones of 1 to 4).
+// The Gathers route of the pixel kernels, for x86 CPUs with AVX2: 8-bit
+// pixels of 2 to 4 channels. (For 16-bit pixels the cursors measured
+// faster than gathers.)
 //
 // Eight cursors in 32-bit lanes, stepped eight pixels at a time, give the
 // byte offset of each destination pixel's source pixel and of its blend
 // partner (the pixel itself when not averaging: the mean of a sample with
-// itself is that sample). Two gathers of 4- or 8-byte containers fetch
-// them, a floor mean of lanes of the sample's width blends them, and a byte
-// shuffle keeps the pixel's own bytes of each container. A container wider
-// than its pixel reads a few bytes past it, so groups run only while every
-// such read stays in the row (plan.gatherBody).
+// itself is that sample). Two gathers of 4-byte containers fetch them, a
+// floor mean of bytes blends them, and a byte shuffle keeps the pixel's
+// own bytes of each container. A container wider than its pixel reads a
+// byte or two past it, so groups run only while every such read stays in
+// the row (plan.gatherBody).
 #include "row_kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -19,41 +20,26 @@
 
 namespace {
 
-template <int kSampleBytes>
 KERNEL inline __m256i floorMean(__m256i a, __m256i b) {
-  const __m256i half = _mm256_srli_epi16(_mm256_xor_si256(a, b), 1);
-  if constexpr (kSampleBytes == 1)
-    return _mm256_add_epi8(_mm256_and_si256(a, b), _mm256_and_si256(half, _mm256_set1_epi8(0x7F)));
-  else
-    return _mm256_add_epi16(_mm256_and_si256(a, b), half);
+  const __m256i half = _mm256_and_si256(_mm256_srli_epi16(_mm256_xor_si256(a, b), 1),
+                                        _mm256_set1_epi8(0x7F));
+  return _mm256_add_epi8(_mm256_and_si256(a, b), half);
 }
 
-// The containers at the byte offsets: 8 of 4 bytes, or 2 x 4 of 8 bytes.
-template <int kContainer>
-KERNEL inline void gather(const uint8_t* src, __m256i offsets, __m256i (&out)[2]) {
-  if constexpr (kContainer == 4) {
-    out[0] = _mm256_i32gather_epi32(reinterpret_cast<const int*>(src), offsets, 1);
-  } else {
-    const auto* base = reinterpret_cast<const long long*>(src);
-    out[0] = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(offsets), 1);
-    out[1] = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(offsets, 1), 1);
-  }
-}
-
-// Stores the first kPixel bytes of each of the 32 / kContainer containers
-// of a register: a shuffle packs them at the bottom of each half, a
-// permutation joins the halves, a masked store writes exactly them.
-template <int kPixel, int kContainer>
+// Stores the first kPixel bytes of each of the 8 containers of a register:
+// a shuffle packs them at the bottom of each half, a permutation joins the
+// halves, a masked store writes exactly them.
+template <int kPixel>
 struct PixelStore {
-  static constexpr int kPerHalf = 16 / kContainer;
-  static constexpr int kHalfDwords = kPerHalf * kPixel / 4;  // 2 (2-byte), 3 (3-, 6-byte)
+  static constexpr int kPerHalf = 4;
+  static constexpr int kHalfDwords = kPerHalf * kPixel / 4;  // 2 (2-byte), 3 (3-byte)
 
   KERNEL PixelStore() {
     alignas(32) int8_t bytes[32];
     for (int half = 0; half < 2; ++half)
       for (int b = 0; b < 16; ++b) {
         const int pixel = b / kPixel, byte = b % kPixel;
-        bytes[16 * half + b] = static_cast<int8_t>(pixel < kPerHalf ? pixel * kContainer + byte : -1);
+        bytes[16 * half + b] = static_cast<int8_t>(pixel < kPerHalf ? pixel * 4 + byte : -1);
       }
     pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
     join = kHalfDwords == 2 ? _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7)
@@ -63,7 +49,7 @@ struct PixelStore {
   }
 
   KERNEL void store(uint8_t* dst, __m256i containers) const {
-    if constexpr (kPixel == kContainer) {
+    if constexpr (kPixel == 4) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), containers);
     } else {
       const __m256i packed = _mm256_shuffle_epi8(containers, pick);
@@ -75,10 +61,8 @@ struct PixelStore {
   __m256i pick, join, keep;
 };
 
-template <int kPixel, int kSampleBytes>
+template <int kPixel>
 KERNEL RowCursor gatherGroups(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
-  constexpr int kContainer = kPixel <= 4 ? 4 : 8;
-  constexpr int kPerRegister = 32 / kContainer;
   __m256i positions =
       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.shufflePositions));
   __m256i fractions =
@@ -89,18 +73,17 @@ KERNEL RowCursor gatherGroups(uint8_t* dst, const uint8_t* src, const RowPlan& p
   const __m256i whole = _mm256_set1_epi32(plan.groupWhole);
   const __m256i fraction = _mm256_set1_epi32(plan.groupFraction);
   const __m256i pixelBytes = _mm256_set1_epi32(kPixel);
-  const PixelStore<kPixel, kContainer> pixels;
+  const PixelStore<kPixel> pixels;
+  const auto* base = reinterpret_cast<const int*>(src);
   int i = 0;
   for (; i + 8 <= plan.gatherBody; i += 8) {
     const __m256i averages = _mm256_cmpgt_epi32(fractions, lastBelowThreshold);
-    const __m256i offsets = _mm256_mullo_epi32(positions, pixelBytes);
     const __m256i partners = _mm256_sub_epi32(positions, averages);
-    __m256i first[2], second[2];
-    gather<kContainer>(src, offsets, first);
-    gather<kContainer>(src, _mm256_mullo_epi32(partners, pixelBytes), second);
-    for (int r = 0; r < 8 / kPerRegister; ++r)
-      pixels.store(dst + (i + r * kPerRegister) * kPixel,
-                   floorMean<kSampleBytes>(first[r], second[r]));
+    const __m256i first =
+        _mm256_i32gather_epi32(base, _mm256_mullo_epi32(positions, pixelBytes), 1);
+    const __m256i second =
+        _mm256_i32gather_epi32(base, _mm256_mullo_epi32(partners, pixelBytes), 1);
+    pixels.store(dst + i * kPixel, floorMean(first, second));
     const __m256i carries = _mm256_cmpgt_epi32(fractions, lastBelowCarry);
     positions = _mm256_sub_epi32(_mm256_add_epi32(positions, whole), carries);
     fractions = _mm256_sub_epi32(_mm256_add_epi32(fractions, fraction),
@@ -112,26 +95,21 @@ KERNEL RowCursor gatherGroups(uint8_t* dst, const uint8_t* src, const RowPlan& p
 
 }  // namespace
 
-template <typename Sample, int kChannels>
-RowCursor scaleRowGathersAvx2(Sample* dst, const Sample* src, const RowPlan& plan, int* done) {
-  return gatherGroups<kChannels * sizeof(Sample), sizeof(Sample)>(
-      reinterpret_cast<uint8_t*>(dst), reinterpret_cast<const uint8_t*>(src), plan, done);
+template <int kChannels>
+RowCursor scaleRowGathersAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
+  return gatherGroups<kChannels>(dst, src, plan, done);
 }
 
 #else
 
-template <typename Sample, int kChannels>
-RowCursor scaleRowGathersAvx2(Sample*, const Sample*, const RowPlan&, int* done) {
+template <int kChannels>
+RowCursor scaleRowGathersAvx2(uint8_t*, const uint8_t*, const RowPlan&, int* done) {
   *done = 0;
   return {0, 0};
 }
 
 #endif
 
-template RowCursor scaleRowGathersAvx2<uint8_t, 2>(uint8_t*, const uint8_t*, const RowPlan&, int*);
-template RowCursor scaleRowGathersAvx2<uint8_t, 3>(uint8_t*, const uint8_t*, const RowPlan&, int*);
-template RowCursor scaleRowGathersAvx2<uint8_t, 4>(uint8_t*, const uint8_t*, const RowPlan&, int*);
-template RowCursor scaleRowGathersAvx2<uint16_t, 1>(uint16_t*, const uint16_t*, const RowPlan&, int*);
-template RowCursor scaleRowGathersAvx2<uint16_t, 2>(uint16_t*, const uint16_t*, const RowPlan&, int*);
-template RowCursor scaleRowGathersAvx2<uint16_t, 3>(uint16_t*, const uint16_t*, const RowPlan&, int*);
-template RowCursor scaleRowGathersAvx2<uint16_t, 4>(uint16_t*, const uint16_t*, const RowPlan&, int*);
+template RowCursor scaleRowGathersAvx2<2>(uint8_t*, const uint8_t*, const RowPlan&, int*);
+template RowCursor scaleRowGathersAvx2<3>(uint8_t*, const uint8_t*, const RowPlan&, int*);
+template RowCursor scaleRowGathersAvx2<4>(uint8_t*, const uint8_t*, const RowPlan&, int*);
