@@ -19,9 +19,15 @@ namespace {
 constexpr long long kSamplesPerBand = 1 << 16;
 constexpr int kMostBands = 64;
 
+// Asked once: std::thread::hardware_concurrency() reads a file under /sys
+// on every call (some microseconds, more than scaling a small image).
+unsigned hardwareThreads() {
+  static const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+  return count;
+}
+
 int bandCount(int rows, long long rowSamples, int threads) {
-  const unsigned hardware = std::thread::hardware_concurrency();
-  const long long wanted = threads > 0 ? threads : std::max(1u, hardware);
+  const long long wanted = threads > 0 ? threads : hardwareThreads();
   const long long worthIt = std::max(1LL, rows * rowSamples / kSamplesPerBand);
   return static_cast<int>(std::min({wanted, worthIt, static_cast<long long>(rows),
                                     static_cast<long long>(kMostBands)}));
