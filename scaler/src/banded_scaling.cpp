@@ -16,7 +16,9 @@
 
 namespace {
 
-constexpr long long kSamplesPerBand = 1 << 16;
+// Starting and joining a thread takes some 30 us, about what scaling a
+// quarter of a million samples takes.
+constexpr long long kSamplesPerBand = 1 << 18;
 constexpr int kMostBands = 64;
 
 // Asked once: std::thread::hardware_concurrency() reads a file under /sys
