@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <string>
@@ -133,19 +134,20 @@ void StreamingFill(benchmark::State& state) {
 // The sweep's size classes (499 % is its largest), both ways, from 640 x 480
 // and 1920 x 1080. The widths are rounded to multiples of 4 as the sweep
 // rounds them.
-void sizeClasses(benchmark::internal::Benchmark* bench) {
-  bench->ArgNames({"srcW", "srcH", "dstW", "dstH"});
+std::vector<std::array<int, 4>> sizeClasses() {
+  std::vector<std::array<int, 4>> cases;
   for (const auto& full : {std::pair{640, 480}, std::pair{1920, 1080}}) {
     for (int percent : {50, 33, 99, 200, 250, 499, 500}) {
       const int w = full.first * percent / 100;
       const int width = 4 * ((w + 1) / 4), height = full.second * percent / 100;
-      bench->Args({full.first, full.second, width, height});
-      bench->Args({width, height, full.first, full.second});
+      cases.push_back({full.first, full.second, width, height});
+      cases.push_back({width, height, full.first, full.second});
     }
   }
   // The 499 % round trip of a 1920 x 1280 photograph.
-  bench->Args({1920, 1280, 9580, 6387});
-  bench->Args({9580, 6387, 1920, 1280});
+  cases.push_back({1920, 1280, 9580, 6387});
+  cases.push_back({9580, 6387, 1920, 1280});
+  return cases;
 }
 
 // Round trips the way the sweep makes them, of a 1920 x 1280 colour photo at
@@ -288,8 +290,6 @@ void pixelSizes(benchmark::internal::Benchmark* bench) {
   bench->Args({960, 540, 1920, 1080});
 }
 
-}  // namespace
-
 BENCHMARK_TEMPLATE(BresenhamPixels, CV_8UC2)->Apply(pixelSizes);
 BENCHMARK_TEMPLATE(BresenhamPixels, CV_8UC3)->Apply(pixelSizes);
 BENCHMARK_TEMPLATE(BresenhamPixels, CV_8UC4)->Apply(pixelSizes);
@@ -305,19 +305,38 @@ BENCHMARK_TEMPLATE(OpenCvNearestPixels, CV_16UC4)->Apply(pixelSizes);
 BENCHMARK(LibyuvARGBScale)->Apply(pixelSizes);
 BENCHMARK(SweepBresenham)->Unit(benchmark::kMillisecond);
 BENCHMARK(SweepOpenCvNearest)->Unit(benchmark::kMillisecond);
-BENCHMARK(Bresenham)->Apply(sizeClasses);
-BENCHMARK(OpenCvNearest)->Apply(sizeClasses);
-BENCHMARK(OpenCvLinear)->Apply(sizeClasses);
-BENCHMARK_TEMPLATE(LibyuvScalePlane, libyuv::kFilterNone)->Apply(sizeClasses);
-BENCHMARK_TEMPLATE(LibyuvScalePlane, libyuv::kFilterBilinear)->Apply(sizeClasses);
-BENCHMARK(MemcpyDestination)->Apply(sizeClasses);
-BENCHMARK(StreamingFill)->Apply(sizeClasses);
+
+// Every method of a size class one after the other, so that a ratio in the
+// table compares runs made close together in time, not minutes apart on a
+// machine whose load changes.
+void registerPlaneCases() {
+  using Case = void (*)(benchmark::State&);
+  const std::pair<const char*, Case> methods[] = {
+      {"Bresenham", Bresenham},
+      {"OpenCvNearest", OpenCvNearest},
+      {"OpenCvLinear", OpenCvLinear},
+      {"LibyuvScalePlane<libyuv::kFilterNone>", LibyuvScalePlane<libyuv::kFilterNone>},
+      {"LibyuvScalePlane<libyuv::kFilterBilinear>", LibyuvScalePlane<libyuv::kFilterBilinear>},
+      {"MemcpyDestination", MemcpyDestination},
+      {"StreamingFill", StreamingFill},
+  };
+  for (const std::array<int, 4>& size : sizeClasses()) {
+    const std::vector<int64_t> args(size.begin(), size.end());
+    const std::vector<std::string> names{"srcW", "srcH", "dstW", "dstH"};
+    for (const auto& [name, method] : methods)
+      benchmark::RegisterBenchmark(name, method)->ArgNames(names)->Args(args);
+    for (const SimdLevel level : supportedSimdLevels())
+      benchmark::RegisterBenchmark((std::string("Bresenham_") + simdLevelName(level)).c_str(),
+                                   BresenhamAt, level)
+          ->ArgNames(names)
+          ->Args(args);
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  for (const SimdLevel level : supportedSimdLevels())
-    benchmark::RegisterBenchmark((std::string("Bresenham_") + simdLevelName(level)).c_str(),
-                                 BresenhamAt, level)
-        ->Apply(sizeClasses);
+  registerPlaneCases();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

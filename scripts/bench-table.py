@@ -1,8 +1,18 @@
 #!/usr/bin/env python3
-"""Turns the JSON output of scale_bench into a table of time ratios, every
-figure taken from the same run: each method, and the Bresenham scaler at
-each SIMD level, against one-thread OpenCV INTER_NEAREST, and the Bresenham
-scaler against a memcpy and a streaming fill of the destination."""
+"""Turns the JSON output of scale_bench into tables of time ratios, every
+figure taken from the same run:
+- packed planes: each method, and the Bresenham scaler at each SIMD level,
+  against one-thread OpenCV INTER_NEAREST, and the Bresenham scaler against
+  a memcpy and a streaming fill of the destination;
+- the memory's own bandwidth on one and two threads;
+- every shape of the C interface against its peers' point samplers, with
+  the target of each case and whether it is met;
+- the threaded form on two threads against one;
+- the write limit of the largest enlargement, filled in several ways.
+Single-threaded cases are compared by CPU time, which a loaded machine
+disturbs less than wall time (on a shared 2-core VM the wall time of one
+call can be three times its CPU time); threaded ones, and the memory's
+bandwidth, by wall time."""
 import collections
 import json
 import sys
@@ -14,44 +24,236 @@ METHODS = [
     ("LibyuvScalePlane<libyuv::kFilterBilinear>", "yuv bilinear"),
 ]
 
-
 LEVELS = ["Bresenham_portable", "Bresenham_ssse3", "Bresenham_avx2", "Bresenham_avx512"]
 
+SHAPES = [
+    ("PlaneRegion", "8-bit plane, a region of a larger buffer"),
+    ("Pixels2", "2-channel 8-bit pixels"),
+    ("Pixels3", "3-channel 8-bit pixels"),
+    ("Pixels4", "4-channel 8-bit pixels"),
+    ("Plane16", "16-bit plane"),
+    ("Pixels16x3", "3-channel 16-bit pixels"),
+    ("I420", "I420 frame"),
+    ("NV12", "NV12 frame"),
+]
 
-def main(path):
+# A shrink counts as bound by memory when its source is larger than the
+# last-level cache the library assumes (a VM may report the whole socket's).
+CACHE_BYTES = 32 << 20
+
+
+def parse_args(text):
+    """'srcW:640/srcH:480/real_time' -> {'srcW': '640', 'srcH': '480'}"""
+    return dict(part.split(":", 1) for part in text.split("/") if ":" in part)
+
+
+def size_key(values):
+    return (int(values["srcW"]), int(values["srcH"]), int(values["dstW"]), int(values["dstH"]))
+
+
+def case_label(key):
+    sw, sh, dw, dh = key
+    return f"{sw}x{sh} -> {dw}x{dh}"
+
+
+def table(header, rows):
+    print("| " + " | ".join(header) + " |")
+    print("|" + "---|" * len(header))
+    for cells in rows:
+        print("| " + " | ".join(cells) + " |")
+
+
+def read_report(path):
     with open(path) as f:
         report = json.load(f)
-    times = collections.defaultdict(dict)
-    sweep = {}
+    planes = collections.defaultdict(dict)
+    sweep, memory, write_limit, call_cost = {}, {}, {}, {}
+    shapes = collections.defaultdict(lambda: collections.defaultdict(dict))
+    threads = collections.defaultdict(dict)
     for bench in report["benchmarks"]:
-        if "/" not in bench["name"]:
-            sweep[bench["name"]] = bench["real_time"]
+        if bench.get("error_occurred"):
             continue
-        name, args = bench["name"].split("/", 1)
-        values = dict(part.split(":") for part in args.split("/"))
-        key = (int(values["srcW"]), int(values["srcH"]), int(values["dstW"]), int(values["dstH"]))
-        times[key][name] = bench["real_time"]
-    levels = [name for name in LEVELS if any(name in row for row in times.values())]
+        name, _, args = bench["name"].partition("/")
+        values = parse_args(args)
+        if name.startswith("Shape_"):
+            shape, method = name[len("Shape_"):].rsplit("_", 1)
+            shapes[shape][size_key(values)][method] = bench
+        elif name == "ThreadedPixels":
+            key = size_key(values) + (int(values["channels"]),)
+            threads[key][int(values["threads"])] = bench
+        elif name.startswith("CallCost_"):
+            call_cost[name[len("CallCost_"):]] = bench["cpu_time"]
+        elif name.startswith("Memory_"):
+            memory[(name[len("Memory_"):], int(values["threads"]))] = bench["bytes_per_second"]
+        elif name.startswith("WriteLimit_"):
+            pages, round_ = args.split("/")[0], int(values.get("round", 0))
+            write_limit.setdefault((name[len("WriteLimit_"):], pages), {})[round_] = bench["real_time"]
+        elif not args:
+            sweep[name] = bench["cpu_time"]
+        else:
+            planes[size_key(values)][name] = bench["cpu_time"]
+    return planes, sweep, memory, write_limit, shapes, threads, call_cost
+
+
+def print_planes(planes, sweep):
+    levels = [name for name in LEVELS if any(name in row for row in planes.values())]
     methods = METHODS[:1] + [(name, name.split("_")[1]) for name in levels] + METHODS[1:]
     header = ["source -> destination"] + [label + " / CV nearest" for _, label in methods]
     header += ["Bresenham / memcpy", "Bresenham / stream fill"]
-    print("| " + " | ".join(header) + " |")
-    print("|" + "---|" * len(header))
     needed = {name for name, _ in methods} | {"OpenCvNearest", "MemcpyDestination", "StreamingFill"}
-    for (sw, sh, dw, dh), row in times.items():
+    rows = []
+    for key, row in planes.items():
         if not needed <= row.keys():
             continue  # a filtered run
         nearest = row["OpenCvNearest"]
-        cells = [f"{sw}x{sh} -> {dw}x{dh}"]
+        cells = [case_label(key)]
         cells += [f"{row[name] / nearest:.2f}" for name, _ in methods]
         cells.append(f"{row['Bresenham'] / row['MemcpyDestination']:.2f}")
         cells.append(f"{row['Bresenham'] / row['StreamingFill']:.2f}")
-        print("| " + " | ".join(cells) + " |")
+        rows.append(cells)
+    if rows:
+        table(header, rows)
+    halvings = [(key, row) for key, row in planes.items()
+                if key[0] == 2 * key[2] and key[1] == 2 * key[3]
+                and {"Bresenham", "LibyuvScalePlane<libyuv::kFilterNone>"} <= row.keys()]
+    if halvings:
+        print()
+        print("Exact halving (nothing averaged), Bresenham / yuv none: " + ", ".join(
+            f"{case_label(key)} {row['Bresenham'] / row['LibyuvScalePlane<libyuv::kFilterNone>']:.2f}"
+            for key, row in halvings) + " (target at most 1.00)")
     if {"SweepBresenham", "SweepOpenCvNearest"} <= sweep.keys():
         print()
         print("Round trips of a 1920x1280 colour photo at 16 percentages from 5 to 499: "
               "Bresenham (three planes) / CV nearest (colour image, one thread) = "
-              f"{sweep['SweepBresenham'] / sweep['SweepOpenCvNearest']:.2f}")
+              f"{sweep['SweepBresenham'] / sweep['SweepOpenCvNearest']:.2f} (target at most 0.35)")
+
+
+def print_call_cost(call_cost):
+    if not call_cost:
+        return
+    print()
+    print("Fixed cost of one call, a 64x48 plane halved (CPU time): " + ", ".join(
+        f"{label} {call_cost[name]:.0f} ns" for name, label in
+        [("BresenhamPixels", "bresenhamScalePixels"), ("BresenhamPlane", "bresenhamScalePlane"),
+         ("LibyuvNone", "libyuv ScalePlane")] if name in call_cost))
+
+
+def gigabytes(rate):
+    return f"{rate / 1e9:.1f}"
+
+
+def print_memory(memory):
+    kinds = [kind for kind in ["Read", "Copy", "StreamFill16", "StreamFill32", "StreamFill64", "Memset"]
+             if (kind, 1) in memory]
+    if not kinds:
+        return
+    print("Memory bandwidth, GB/s of bytes read plus bytes written (256 MiB buffers):")
+    print()
+    rows = [[f"{threads} thread{'s' if threads > 1 else ''}"] +
+            [gigabytes(memory[(kind, threads)]) if (kind, threads) in memory else "" for kind in kinds]
+            for threads in (1, 2)]
+    table(["threads"] + kinds, rows)
+
+
+def print_shapes(shapes, memory):
+    copy = memory.get(("Copy", 1))
+    for shape, title in SHAPES:
+        cases = shapes.get(shape)
+        if not cases:
+            continue
+        peers = sorted({m for row in cases.values() for m in row} - {"Bresenham"},
+                       key=["LibyuvNone", "OpenCvNearest"].index)
+        labels = {"LibyuvNone": "yuv none", "OpenCvNearest": "CV nearest"}
+        print()
+        print(f"{title}: Bresenham time / each peer's (CPU time, one thread)")
+        print()
+        header = ["source -> destination"] + [f"/ {labels[p]}" for p in peers]
+        if len(peers) > 1:
+            header.append("/ faster peer")
+        header += ["target", "source bytes Bresenham / point", "Bresenham GB/s moved", ""]
+        rows = []
+        for key, row in cases.items():
+            if "Bresenham" not in row or not all(p in row for p in peers):
+                continue
+            ours = row["Bresenham"]
+            ratios = [ours["cpu_time"] / row[p]["cpu_time"] for p in peers]
+            faster = max(ratios)  # over the peer that takes the least time
+            moved = ours["bresenhamBytesMoved"] / (ours["cpu_time"] * 1e-9)
+            source_ratio = ours["sourceBytesRatio"]
+            bound = ours["sourceBytes"] > CACHE_BYTES
+            target = source_ratio * 1.1 if bound and source_ratio > 1.0 else 1.0
+            cells = [case_label(key)] + [f"{r:.2f}" for r in ratios]
+            if len(peers) > 1:
+                cells.append(f"{faster:.2f}")
+            cells += [f"{target:.2f}" + (" (memory)" if target != 1.0 else ""),
+                      f"{source_ratio:.2f}" if source_ratio != 1.0 else "",
+                      gigabytes(moved) + (f" ({moved / copy:.0%} of copy)" if copy else ""),
+                      "" if faster <= target else "miss"]
+            rows.append(cells)
+        table(header, rows)
+
+
+def print_threads(threads, memory):
+    cases = {key: row for key, row in threads.items() if {1, 2} <= row.keys()}
+    if not cases:
+        return
+    copy = memory.get(("Copy", 2))
+    print()
+    print("Threaded form (bresenhamScalePixelsThreaded): wall time on one thread / on two, and the")
+    print("CPU time of all threads on two / on one (what splitting costs, whatever else runs)")
+    print()
+    header = ["source -> destination", "channels", "1 thread / 2 threads", "target",
+              "CPU 2 threads / 1", "2 threads GB/s moved", ""]
+    rows = []
+    for key, row in cases.items():
+        speedup = row[1]["real_time"] / row[2]["real_time"]
+        large = key[2] * key[3] >= 1920 * 1080
+        moved = row[2]["bresenhamBytesMoved"] / (row[2]["real_time"] * 1e-9)
+        target = "1.80" if large else "1.00 (calling thread)"
+        missed = speedup < (1.8 if large else 0.95)
+        rows.append([case_label(key[:4]), str(key[4]), f"{speedup:.2f}", target,
+                     f"{row[2]['cpu_time'] / row[1]['cpu_time']:.2f}",
+                     gigabytes(moved) + (f" ({moved / copy:.0%} of 2-thread copy)" if copy else ""),
+                     "miss" if missed else ""])
+    table(header, rows)
+
+
+def print_write_limit(write_limit):
+    if not write_limit:
+        return
+    print()
+    print("Write limit: 1920x1280 -> 9580x6387 (61 MB written), Bresenham time / each fill's,")
+    print("best of the rounds over best, and the median of the rounds' ratios")
+    print()
+    fills = ["StreamFill16", "StreamFill32", "StreamFill64", "Memset", "StreamRows16", "StreamRows32"]
+    fills = [name for name in fills if (name, "touched") in write_limit]
+    rows = []
+    for pages in ("touched", "fresh"):
+        ours = write_limit.get(("Bresenham", pages))
+        if not ours:
+            continue
+        cells = [f"destination {pages}", f"{min(ours.values()) / 1e6:.1f} ms"]
+        for fill in fills:
+            theirs = write_limit.get((fill, pages))
+            if not theirs:
+                cells.append("")
+                continue
+            per_round = sorted(ours[r] / theirs[r] for r in ours if r in theirs)
+            median = per_round[len(per_round) // 2]
+            cells.append(f"{min(ours.values()) / min(theirs.values()):.2f} ({median:.2f})")
+        rows.append(cells)
+    table(["pages", "Bresenham (best)"] + [f"/ {fill}" for fill in fills], rows)
+
+
+def main(path):
+    planes, sweep, memory, write_limit, shapes, threads, call_cost = read_report(path)
+    print_planes(planes, sweep)
+    print_call_cost(call_cost)
+    print()
+    print_memory(memory)
+    print_shapes(shapes, memory)
+    print_threads(threads, memory)
+    print_write_limit(write_limit)
 
 
 if __name__ == "__main__":

@@ -83,7 +83,7 @@ int bresenhamScalePixels16Rows(uint16_t* dst, ptrdiff_t dstStride,
 /* The same as bresenhamScalePixels(16), split into bands of destination rows
  * on up to `threads` threads (0: one per hardware thread; 1: the calling
  * thread only). The output equals the single-threaded call byte for byte.
- * Each band is a run of consecutive rows of some 65,536 destination samples
+ * Each band is a run of consecutive rows of some 262,144 destination samples
  * or more, so small images run on the calling thread whatever `threads`
  * says; the first band runs on the calling thread, the others on threads
  * started for the call and joined before it returns (a band whose thread

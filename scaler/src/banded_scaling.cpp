@@ -16,11 +16,13 @@
 
 namespace {
 
-constexpr long long kSamplesPerBand = 1 << 16;
+// Starting and joining a thread takes some 30 us, about what scaling a
+// quarter of a million samples takes.
+constexpr long long kSamplesPerBand = 1 << 18;
 constexpr int kMostBands = 64;
 
-// Asked once per process: each query reads a file in /sys, which costs more
-// than scaling a small image.
+// Asked once: std::thread::hardware_concurrency() reads a file under /sys
+// on every call (some microseconds, more than scaling a small image).
 unsigned hardwareThreads() {
   static const unsigned count = std::max(1u, std::thread::hardware_concurrency());
   return count;

@@ -66,6 +66,18 @@ class PlaneWalker {
     aheadRow_ = sourceRow + 1;
   }
 
+  // Scales row `sourceRow` straight into destination row y, without the
+  // scan line and its copy, when the row is not averaged, no line holds it
+  // and no other destination row takes it (`nextRow` is the source row of
+  // the next destination row of the band, or -1). Not when streaming: the
+  // copy is what streams.
+  bool scaleStraightInto(int y, int sourceRow, int nextRow) {
+    if (streaming_ || nextRow == sourceRow || !needsBothRows(sourceRow)) return false;
+    kernels_.scaleRow(scaling_.dst + static_cast<std::ptrdiff_t>(y) * scaling_.dstStride,
+                      sourceRowAt(sourceRow), rowPlan_);
+    return true;
+  }
+
   // Destination rows first <= y < end get the scan line.
   void emitScanLine(int first, int end) {
     const std::size_t bytes = rowSamples_ * sizeof(Sample);
@@ -73,7 +85,7 @@ class PlaneWalker {
       Sample* row = scaling_.dst + static_cast<std::ptrdiff_t>(y) * scaling_.dstStride;
       if (streaming_)
         streamingCopy(reinterpret_cast<uint8_t*>(row),
-                      reinterpret_cast<const uint8_t*>(scanLine_), bytes);
+                      reinterpret_cast<const uint8_t*>(scanLine_), bytes, rowPlan_.level);
       else
         std::memcpy(row, scanLine_, bytes);
     }
@@ -120,9 +132,19 @@ void walkBand(const PlaneWalk<Sample>& walk, BandLines<Sample>& lines, int first
   cursor.position = static_cast<std::ptrdiff_t>(exact / dstHeight);
   cursor.fraction = static_cast<int>(exact % dstHeight);
   const int bodyEnd = endRow < rows.bodyLength ? endRow : rows.bodyLength;
+  const int lastRow = walk.scaling.srcHeight - 1;
   for (int y = firstRow; y < bodyEnd; ++y) {
     const int sourceRow = static_cast<int>(cursor.position);
     if (!cursor.averages()) {
+      BresenhamCursor next = cursor;
+      next.step();
+      const int nextRow = y + 1 < bodyEnd ? static_cast<int>(next.position)
+                          : bodyEnd < endRow ? lastRow  // the tail's row
+                                             : -1;
+      if (walker.scaleStraightInto(y, sourceRow, nextRow)) {
+        cursor.step();
+        continue;
+      }
       walker.fillScanLine(sourceRow);
     } else if (walker.needsBothRows(sourceRow)) {
       walker.fillAveragedScanLine(sourceRow);

@@ -165,6 +165,10 @@ RowCursor scaleRowShufflesNeon(uint8_t* dst, const uint8_t* src, const RowPlan& 
 RowCursor scaleRowPairShufflesNeon(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
                                    const uint8_t* srcBelow, const RowPlan& plan, int* done);
 
+// Halving at the AVX-512 level: the even samples of 2 x count source bytes,
+// 64 at a time; returns how many it wrote (a multiple of 64).
+int pickEverySecondAvx512(uint8_t* dst, const uint8_t* src, int count);
+
 // The Compress route: every body sample.
 void scaleRowCompress(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
 void scaleRowPairCompress(uint8_t* scan, uint8_t* ahead, const uint8_t* src,

@@ -10,6 +10,8 @@
 //
 // Permute (enlargements): 64 destination samples from one 64-byte window,
 // picked by vpermb at offsets that the plan works out once per plane.
+//
+// Halving: the even bytes of 128 source bytes by one vpermt2b.
 #include "row_kernels.h"
 
 #if defined(__x86_64__)
@@ -137,6 +139,17 @@ AVX512 RowCursor permuteGroups(uint8_t* dst, uint8_t* below, const uint8_t* src,
 
 }  // namespace
 
+AVX512 int pickEverySecondAvx512(uint8_t* dst, const uint8_t* src, int count) {
+  alignas(64) uint8_t evenOffsets[64];
+  for (int k = 0; k < 64; ++k) evenOffsets[k] = static_cast<uint8_t>(2 * k);
+  const __m512i even = _mm512_load_si512(evenOffsets);
+  int i = 0;
+  for (; i + 64 <= count; i += 64)
+    _mm512_storeu_si512(dst + i, _mm512_permutex2var_epi8(_mm512_loadu_si512(src + 2 * i), even,
+                                                          _mm512_loadu_si512(src + 2 * i + 64)));
+  return i;
+}
+
 void scaleRowCompress(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
   compressRows<false>(dst, nullptr, src, nullptr, plan);
 }
@@ -164,6 +177,7 @@ void scaleBelowAndAveragePermute(uint8_t* scan, uint8_t* ahead, const uint8_t* s
 #else
 
 // Never routed to without AVX-512.
+int pickEverySecondAvx512(uint8_t*, const uint8_t*, int) { return 0; }
 void scaleRowCompress(uint8_t*, const uint8_t*, const RowPlan&) {}
 void scaleRowPairCompress(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*, const RowPlan&) {}
 RowCursor scaleRowPermute(uint8_t*, const uint8_t*, const RowPlan&, int* done) {

@@ -70,7 +70,10 @@ int pickEverySecond(uint8_t* dst, const uint8_t* src, int count) {
 void pickEveryNth(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
   const std::ptrdiff_t stride = plan.steps.wholeStep;
   const int count = plan.steps.bodyLength;
-  int i = stride == 2 && plan.level != SimdLevel::Portable ? pickEverySecond(dst, src, count) : 0;
+  int i = 0;
+  if (stride == 2 && plan.level == SimdLevel::Avx512) i = pickEverySecondAvx512(dst, src, count);
+  if (stride == 2 && plan.level != SimdLevel::Portable)
+    i += pickEverySecond(dst + i, src + 2 * i, count - i);
   for (; i < count; ++i) dst[i] = src[i * stride];
 }
 

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -46,11 +46,32 @@ void setStreamingThreshold(std::size_t bytes) {
 
 bool canStream(SimdLevel level) { return level != SimdLevel::Portable; }
 
-void streamingCopy(uint8_t* dst, const uint8_t* src, std::size_t count) {
-  // Plain stores up to the first 16-byte boundary and after the last.
-  const std::size_t head = std::min(count, (16 - reinterpret_cast<std::uintptr_t>(dst) % 16) % 16);
-  std::memcpy(dst, src, head);
-  std::size_t i = head;
+namespace {
+
+// Plain stores up to the first boundary of `width` bytes and after the last.
+std::size_t headBefore(const uint8_t* dst, std::size_t count, std::size_t width) {
+  return std::min(count, (width - reinterpret_cast<std::uintptr_t>(dst) % width) % width);
+}
+
+__attribute__((target("avx2"))) void streamingCopy32(uint8_t* dst, const uint8_t* src,
+                                                     std::size_t count) {
+  std::size_t i = headBefore(dst, count, 32);
+  std::memcpy(dst, src, i);
+  for (; i + 32 <= count; i += 32)
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + i),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)));
+  std::memcpy(dst + i, src + i, count - i);
+}
+
+}  // namespace
+
+void streamingCopy(uint8_t* dst, const uint8_t* src, std::size_t count, SimdLevel level) {
+  if (level == SimdLevel::Avx2 || level == SimdLevel::Avx512) {
+    streamingCopy32(dst, src, count);
+    return;
+  }
+  std::size_t i = headBefore(dst, count, 16);
+  std::memcpy(dst, src, i);
   for (; i + 16 <= count; i += 16)
     _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
@@ -62,7 +83,7 @@ void streamingFence() { _mm_sfence(); }
 #else
 
 bool canStream(SimdLevel) { return false; }
-void streamingCopy(uint8_t* dst, const uint8_t* src, std::size_t count) {
+void streamingCopy(uint8_t* dst, const uint8_t* src, std::size_t count, SimdLevel) {
   std::memcpy(dst, src, count);
 }
 void streamingFence() {}

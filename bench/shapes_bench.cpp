@@ -1,0 +1,268 @@
+// Every shape of the C interface against the point samplers of its peers, on
+// the same buffers: libyuv with kFilterNone and cv::resize with
+// INTER_NEAREST on one thread. The cases are registered case by case, every
+// method of a case in a row, so that the methods share one set of buffers
+// (made once per case) and run close together in time on a loaded machine.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <libyuv/scale.h>
+#include <libyuv/scale_argb.h>
+#include <libyuv/scale_rgb.h>
+#include <libyuv/scale_uv.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "bench_images.h"
+#include "bresenham_scaler.h"
+#include "source_rows.h"
+
+namespace {
+
+enum class Layout { Pixels, I420, NV12 };
+
+struct Shape {
+  const char* name;
+  Layout layout;
+  int type;     // the cv::Mat type of a pixel plane (luma for frames)
+  bool region;  // a region of a larger buffer
+};
+
+// Scales a whole frame; returns 0 or the scaler's error code.
+using ScaleFrame = std::function<int(const BenchFrame&, BenchFrame&)>;
+
+struct Method {
+  const char* name;
+  ScaleFrame scale;
+};
+
+BenchFrame makeFrame(const Shape& shape, cv::Size size, uint64_t seed) {
+  BenchFrame frame;
+  frame.planes.push_back(makeImage(size.width, size.height, shape.type, shape.region, seed));
+  const cv::Size chroma = chromaSize(size);
+  if (shape.layout == Layout::I420)
+    for (int plane = 1; plane <= 2; ++plane)
+      frame.planes.push_back(makeImage(chroma.width, chroma.height, CV_8UC1, false, seed + plane));
+  if (shape.layout == Layout::NV12)
+    frame.planes.push_back(makeImage(chroma.width, chroma.height, CV_8UC2, false, seed + 1));
+  return frame;
+}
+
+int channelsOf(const cv::Mat& plane) { return plane.channels(); }
+int stride32(const cv::Mat& plane) { return static_cast<int>(sampleStride(plane)); }
+
+int bresenhamPixels(const BenchFrame& src, BenchFrame& dst) {
+  const cv::Mat& s = src.planes[0];
+  cv::Mat& d = dst.planes[0];
+  if (s.depth() == CV_16U)
+    return bresenhamScalePixels16(samples<uint16_t>(d), sampleStride(d), samples<uint16_t>(s),
+                                  sampleStride(s), s.cols, s.rows, d.cols, d.rows, channelsOf(s),
+                                  0.5f);
+  return bresenhamScalePixels(d.data, sampleStride(d), s.data, sampleStride(s), s.cols, s.rows,
+                              d.cols, d.rows, channelsOf(s), 0.5f);
+}
+
+int bresenhamI420(const BenchFrame& src, BenchFrame& dst) {
+  const std::vector<cv::Mat>& s = src.planes;
+  std::vector<cv::Mat>& d = dst.planes;
+  return bresenhamScaleI420(d[0].data, sampleStride(d[0]), d[1].data, sampleStride(d[1]),
+                            d[2].data, sampleStride(d[2]), s[0].data, sampleStride(s[0]),
+                            s[1].data, sampleStride(s[1]), s[2].data, sampleStride(s[2]),
+                            s[0].cols, s[0].rows, d[0].cols, d[0].rows, 0.5f);
+}
+
+int bresenhamNV12(const BenchFrame& src, BenchFrame& dst) {
+  const std::vector<cv::Mat>& s = src.planes;
+  std::vector<cv::Mat>& d = dst.planes;
+  return bresenhamScaleNV12(d[0].data, sampleStride(d[0]), d[1].data, sampleStride(d[1]),
+                            s[0].data, sampleStride(s[0]), s[1].data, sampleStride(s[1]),
+                            s[0].cols, s[0].rows, d[0].cols, d[0].rows, 0.5f);
+}
+
+int openCvNearest(const BenchFrame& src, BenchFrame& dst) {
+  cv::Mat& d = dst.planes[0];  // a region keeps its buffer: same size and type
+  cv::resize(src.planes[0], d, d.size(), 0, 0, cv::INTER_NEAREST);
+  return 0;
+}
+
+// libyuv's per-shape entry points, all with kFilterNone.
+int libyuvPlane(const BenchFrame& src, BenchFrame& dst) {
+  const cv::Mat& s = src.planes[0];
+  cv::Mat& d = dst.planes[0];
+  if (s.depth() == CV_16U) {
+    libyuv::ScalePlane_16(samples<uint16_t>(s), stride32(s), s.cols, s.rows, samples<uint16_t>(d),
+                          stride32(d), d.cols, d.rows, libyuv::kFilterNone);
+  } else {
+    libyuv::ScalePlane(s.data, stride32(s), s.cols, s.rows, d.data, stride32(d), d.cols, d.rows,
+                       libyuv::kFilterNone);
+  }
+  return 0;
+}
+
+template <auto scale>
+int libyuvPixels(const BenchFrame& src, BenchFrame& dst) {
+  const cv::Mat& s = src.planes[0];
+  cv::Mat& d = dst.planes[0];
+  return scale(s.data, stride32(s), s.cols, s.rows, d.data, stride32(d), d.cols, d.rows,
+               libyuv::kFilterNone);
+}
+
+int libyuvI420(const BenchFrame& src, BenchFrame& dst) {
+  const std::vector<cv::Mat>& s = src.planes;
+  std::vector<cv::Mat>& d = dst.planes;
+  return libyuv::I420Scale(s[0].data, stride32(s[0]), s[1].data, stride32(s[1]), s[2].data,
+                           stride32(s[2]), s[0].cols, s[0].rows, d[0].data, stride32(d[0]),
+                           d[1].data, stride32(d[1]), d[2].data, stride32(d[2]), d[0].cols,
+                           d[0].rows, libyuv::kFilterNone);
+}
+
+int libyuvNV12(const BenchFrame& src, BenchFrame& dst) {
+  const std::vector<cv::Mat>& s = src.planes;
+  std::vector<cv::Mat>& d = dst.planes;
+  return libyuv::NV12Scale(s[0].data, stride32(s[0]), s[1].data, stride32(s[1]), s[0].cols,
+                           s[0].rows, d[0].data, stride32(d[0]), d[1].data, stride32(d[1]),
+                           d[0].cols, d[0].rows, libyuv::kFilterNone);
+}
+
+struct ShapeCase {
+  Shape shape;
+  std::vector<Method> methods;
+};
+
+std::vector<ShapeCase> shapeCases() {
+  const Method bresenham{"Bresenham", bresenhamPixels};
+  const Method openCv{"OpenCvNearest", openCvNearest};
+  const Method yuvPlane{"LibyuvNone", libyuvPlane};
+  return {
+      {{"PlaneRegion", Layout::Pixels, CV_8UC1, true}, {bresenham, yuvPlane, openCv}},
+      {{"Pixels2", Layout::Pixels, CV_8UC2, false},
+       {bresenham, {"LibyuvNone", libyuvPixels<libyuv::UVScale>}, openCv}},
+      {{"Pixels3", Layout::Pixels, CV_8UC3, false},
+       {bresenham, {"LibyuvNone", libyuvPixels<libyuv::RGBScale>}, openCv}},
+      {{"Pixels4", Layout::Pixels, CV_8UC4, false},
+       {bresenham, {"LibyuvNone", libyuvPixels<libyuv::ARGBScale>}, openCv}},
+      {{"Plane16", Layout::Pixels, CV_16UC1, false}, {bresenham, yuvPlane, openCv}},
+      {{"Pixels16x3", Layout::Pixels, CV_16UC3, false}, {bresenham, openCv}},
+      {{"I420", Layout::I420, CV_8UC1, false},
+       {{"Bresenham", bresenhamI420}, {"LibyuvNone", libyuvI420}}},
+      {{"NV12", Layout::NV12, CV_8UC1, false},
+       {{"Bresenham", bresenhamNV12}, {"LibyuvNone", libyuvNV12}}},
+  };
+}
+
+// The sweep's size classes: 640 x 480, 1920 x 1080 and 1920 x 1280, both
+// ways, at x2, x3, x5 (the sweep's 499 %) and near identity (99 %), widths
+// rounded to multiples of 4 as the sweep rounds them.
+std::vector<std::pair<cv::Size, cv::Size>> sizeCases() {
+  std::vector<std::pair<cv::Size, cv::Size>> cases;
+  for (const cv::Size full : {cv::Size(640, 480), cv::Size(1920, 1080), cv::Size(1920, 1280)}) {
+    for (const int percent : {200, 300, 499, 99}) {
+      const int w = full.width * percent / 100;
+      const cv::Size scaled(4 * ((w + 1) / 4), full.height * percent / 100);
+      cases.emplace_back(full, scaled);
+      cases.emplace_back(scaled, full);
+    }
+  }
+  return cases;
+}
+
+// One case's buffers, kept while its methods run one after the other.
+struct CaseBuffers {
+  std::string key;
+  BenchFrame src;
+  BenchFrame dst;
+};
+
+CaseBuffers& buffersFor(const Shape& shape, cv::Size from, cv::Size to) {
+  static CaseBuffers buffers;
+  const std::string key = std::string(shape.name) + "/" + std::to_string(from.width) + "x" +
+                          std::to_string(from.height) + "/" + std::to_string(to.width) + "x" +
+                          std::to_string(to.height);
+  if (buffers.key != key) {
+    buffers = CaseBuffers{};  // free the last case's planes first
+    buffers.src = makeFrame(shape, from, 1);
+    buffers.dst = makeFrame(shape, to, 2);
+    buffers.key = key;
+  }
+  return buffers;
+}
+
+// Source bytes each kind of scaler must read, over all planes of a frame.
+std::pair<double, double> sourceBytesRead(const BenchFrame& src, const BenchFrame& dst) {
+  double bresenham = 0, point = 0;
+  for (std::size_t i = 0; i < src.planes.size(); ++i) {
+    const double rowBytes = static_cast<double>(src.planes[i].cols * src.planes[i].elemSize());
+    const int from = src.planes[i].rows, to = dst.planes[i].rows;
+    bresenham += rowBytes * static_cast<double>(bresenhamRowsRead(from, to));
+    point += rowBytes * static_cast<double>(pointSamplerRowsRead(from, to));
+  }
+  return {bresenham, point};
+}
+
+void runShapeCase(benchmark::State& state, const Shape& shape, const ScaleFrame& scale) {
+  cv::setNumThreads(1);
+  const cv::Size from(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const cv::Size to(static_cast<int>(state.range(2)), static_cast<int>(state.range(3)));
+  CaseBuffers& buffers = buffersFor(shape, from, to);
+  for (auto _ : state) {
+    const int code = scale(buffers.src, buffers.dst);
+    if (code != 0) {
+      state.SkipWithError(("returned " + std::to_string(code)).c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(buffers.dst.planes[0].data);
+    benchmark::ClobberMemory();
+  }
+  const double dstBytes = static_cast<double>(frameBytes(buffers.dst));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dstBytes));
+  const auto [bresenhamRead, pointRead] = sourceBytesRead(buffers.src, buffers.dst);
+  // Read by the table: the Bresenham rule's source bytes over a point
+  // sampler's, and the bytes each call moves (its reads and its writes).
+  state.counters["sourceBytesRatio"] = bresenhamRead / pointRead;
+  state.counters["sourceBytes"] = static_cast<double>(frameBytes(buffers.src));
+  state.counters["bresenhamBytesMoved"] = bresenhamRead + dstBytes;
+  state.counters["pointBytesMoved"] = pointRead + dstBytes;
+}
+
+// The fixed cost of one call: a 64 x 48 plane halved, through the C
+// interface, the packed-plane function and libyuv.
+void CallCost(benchmark::State& state, int (*scale)(const BenchFrame&, BenchFrame&)) {
+  BenchFrame src{{makeImage(64, 48, CV_8UC1, false, 1)}}, dst{{makeImage(32, 24, CV_8UC1, false, 2)}};
+  for (auto _ : state) {
+    scale(src, dst);
+    benchmark::DoNotOptimize(dst.planes[0].data);
+    benchmark::ClobberMemory();
+  }
+}
+
+int bresenhamPackedPlane(const BenchFrame& src, BenchFrame& dst) {
+  const cv::Mat& s = src.planes[0];
+  cv::Mat& d = dst.planes[0];
+  bresenhamScalePlane(d.data, s.data, s.cols, s.rows, d.cols, d.rows, 0.5f);
+  return 0;
+}
+
+[[maybe_unused]] const bool registered = [] {
+  benchmark::RegisterBenchmark("CallCost_BresenhamPixels", CallCost, bresenhamPixels);
+  benchmark::RegisterBenchmark("CallCost_BresenhamPlane", CallCost, bresenhamPackedPlane);
+  benchmark::RegisterBenchmark("CallCost_LibyuvNone", CallCost, libyuvPlane);
+  static const std::vector<ShapeCase> cases = shapeCases();
+  for (const ShapeCase& shapeCase : cases) {
+    for (const auto& [from, to] : sizeCases()) {
+      for (const Method& method : shapeCase.methods) {
+        const std::string name = std::string("Shape_") + shapeCase.shape.name + "_" + method.name;
+        benchmark::RegisterBenchmark(name.c_str(), runShapeCase, shapeCase.shape, method.scale)
+            ->ArgNames({"srcW", "srcH", "dstW", "dstH"})
+            ->Args({from.width, from.height, to.width, to.height});
+      }
+    }
+  }
+  return true;
+}();
+
+}  // namespace
