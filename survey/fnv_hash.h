@@ -9,7 +9,7 @@
 
 inline constexpr uint64_t kFnvOffsetBasis = 14695981039346656037ull;
 
-inline uint64_t fnv1a64(const char* data, size_t size, uint64_t hash = kFnvOffsetBasis) {
+inline uint64_t fnv1a64Bytes(const char* data, size_t size, uint64_t hash = kFnvOffsetBasis) {
   for (size_t i = 0; i < size; ++i) {
     hash ^= static_cast<unsigned char>(data[i]);
     hash *= 1099511628211ull;
@@ -18,7 +18,7 @@ inline uint64_t fnv1a64(const char* data, size_t size, uint64_t hash = kFnvOffse
 }
 
 inline uint64_t fnv1a64(const std::string& text, uint64_t hash = kFnvOffsetBasis) {
-  return fnv1a64(text.data(), text.size(), hash);
+  return fnv1a64Bytes(text.data(), text.size(), hash);
 }
 
 // Sixteen lower-case hex digits.

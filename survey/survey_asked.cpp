@@ -12,14 +12,19 @@
 namespace {
 
 // A hash of the executable itself: another build may give other figures.
-std::string programBuild() {
+std::string hashOfProgram() {
   std::ifstream in("/proc/self/exe", std::ios::binary);
   if (!in) return "unknown";
   uint64_t hash = kFnvOffsetBasis;
   std::vector<char> buffer(1 << 16);
   while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0)
-    hash = fnv1a64(buffer.data(), static_cast<size_t>(in.gcount()), hash);
+    hash = fnv1a64Bytes(buffer.data(), static_cast<size_t>(in.gcount()), hash);
   return hashText(hash);
+}
+
+const std::string& programBuild() {
+  static const std::string build = hashOfProgram();
+  return build;
 }
 
 nlohmann::ordered_json inputAsked(const std::string& name) {
