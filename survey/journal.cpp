@@ -112,7 +112,7 @@ Journal::Journal(const SurveyOptions& options, const Message& message)
     startAfresh(asked);
     return;
   }
-  const long long perInput = static_cast<long long>(options.methods.size() * options.scales.size());
+  const auto perInput = static_cast<long long>(options.methods.size() * options.scales.size());
   const long long total = perInput * static_cast<long long>(options.inputs.size());
   long long lastItem = -1;
   const Scan scan = scanJournal(in, [&](long long item, const std::string&) {
@@ -131,9 +131,11 @@ Journal::Journal(const SurveyOptions& options, const Message& message)
   }
   const std::string keep = "; nothing was changed. Run without --resume to start afresh, "
                            "replacing it, or give another --out";
-  if (scan.header == Header::Foreign) throw JournalRefused(path_ + " is not a survey journal" + keep);
+  if (scan.header == Header::Foreign)
+    throw JournalRefused(path_ + " is not a survey journal" + keep);
   if (scan.header == Header::Torn) {
-    message("scale-survey: " + path_ + " was cut short before its first record; starting from the beginning");
+    message("scale-survey: " + path_ +
+            " was cut short before its first record; starting from the beginning");
     startAfresh(asked);
     return;
   }
@@ -143,10 +145,12 @@ Journal::Journal(const SurveyOptions& options, const Message& message)
   } catch (const nlohmann::json::exception&) {
     difference = "its header is not that of a survey";
   }
-  if (!difference.empty()) throw JournalRefused(path_ + " is of another survey: " + difference + keep);
+  if (!difference.empty())
+    throw JournalRefused(path_ + " is of another survey: " + difference + keep);
 
   if (std::filesystem::file_size(path_) > static_cast<std::uintmax_t>(scan.wholeBytes)) {
-    message("scale-survey: the last record of " + path_ + " was torn; going on from the one before it");
+    message("scale-survey: the last record of " + path_ +
+            " was torn; going on from the one before it");
     if (truncate(path_.c_str(), scan.wholeBytes) != 0) throw failure("cannot cut", path_, errno);
   }
   stream_ = std::fopen(path_.c_str(), "ab");

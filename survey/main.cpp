@@ -138,7 +138,8 @@ int survey(const SurveyOptions& options) {
   const InterruptionHandlers interruption;
   std::optional<Journal> journal;
   try {
-    journal.emplace(options, [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
+    journal.emplace(options,
+                    [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
   } catch (const JournalRefused& refusal) {
     std::fprintf(stderr, "scale-survey: %s\n", refusal.what());
     return kUsageStatus;
@@ -183,7 +184,8 @@ int survey(const SurveyOptions& options) {
   writeFileAtomically(manifestPath, manifestText(manifest));
   journal->remove();
   if (const char* wanted = std::getenv("SCALE_SURVEY_JOURNAL_TIMES"); wanted && *wanted)
-    std::fprintf(stderr, "scale-survey: journal: %.6f s in writes, syncs and the read back, %d syncs\n",
+    std::fprintf(stderr,
+                 "scale-survey: journal: %.6f s in writes, syncs and the read back, %d syncs\n",
                  journal->secondsSpent(), journal->syncs());
   return manifest.failedInputs.empty() ? 0 : kFailureStatus;
 }

@@ -3,6 +3,7 @@
 // reads back in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -70,7 +71,8 @@ TEST(Journal, CutAtEveryByteResumesTheWholeRecordsBeforeTheCut) {
     writeFile(path, whole.substr(0, cut));
     Journal journal(options, kQuiet);
     // Within the header nothing is kept: the journal starts afresh.
-    const size_t kept = cut < ends[0] ? 0 : std::upper_bound(ends.begin(), ends.end(), cut) - ends.begin() - 1;
+    const size_t kept =
+        cut < ends[0] ? 0 : std::upper_bound(ends.begin(), ends.end(), cut) - ends.begin() - 1;
     ASSERT_EQ(journal.recordsResumed(), static_cast<long long>(kept));
     ASSERT_EQ(journal.firstItemToRun(), kept == 0 ? 0 : kRecords[kept - 1].item + 1);
     EXPECT_EQ(journal.resumedInput(1), kept >= 4);
