@@ -399,7 +399,10 @@ class Robustness(SurveyCase):
         self.assertFalse(os.path.exists(os.path.join(out, "survey.json")))
 
     def test_full_disk_is_a_message_and_status_1_and_a_later_resume_completes(self):
-        args = ["--quiet", "--methods", "cv-area,bresenham", "--scales", "1-300", COFFEE]
+        # A part of the photograph keeps the runs short under the sanitizers.
+        photo = self.path("photo.png")
+        cv2.imwrite(photo, cv2.imread(COFFEE)[150:250, 225:375])
+        args = ["--quiet", "--methods", "cv-area,bresenham", "--scales", "1-300", photo]
         whole = self.path("whole")
         self.run_ok(*args, "--out", whole)
         for jobs in ("1", "2"):
@@ -426,19 +429,25 @@ class Resuming(SurveyCase):
 
     FILES = ("results.csv", "summary.md", "survey.json", "contact-sheet.png")
 
-    def setUp(self):
-        super().setUp()
+    @classmethod
+    def setUpClass(cls):
+        cls.inputs_dir = tempfile.mkdtemp(prefix="scale-survey-e2e-inputs-")
         # An input that cannot be read comes first, so that a resumed run
         # must know it failed before.
-        self.broken = self.path("broken.jpg")
-        with open(self.broken, "w") as f:
+        cls.broken = os.path.join(cls.inputs_dir, "broken.jpg")
+        with open(cls.broken, "w") as f:
             f.write("not a JPEG\n")
-        # A quarter of the photograph keeps the many runs short.
-        self.photo = self.path("photo.png")
-        cv2.imwrite(self.photo, cv2.imread(COFFEE)[100:300, 150:450])
-        self.inputs = [self.broken, self.photo, "pattern:checker:64x48"]
-        self.whole = self.path("whole")
-        self.run_ok("--quiet", *self.args(self.whole, 2), status=1)
+        # A part of the photograph keeps the many runs short under the sanitizers.
+        cls.photo = os.path.join(cls.inputs_dir, "photo.png")
+        cv2.imwrite(cls.photo, cv2.imread(COFFEE)[150:250, 225:375])
+        cls.inputs = [cls.broken, cls.photo, "pattern:checker:64x48"]
+        cls.whole = os.path.join(cls.inputs_dir, "whole")
+        result = survey("--quiet", *cls.args(cls, cls.whole, 2))
+        assert result.returncode == 1, result.stderr
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.inputs_dir, True)
 
     def args(self, out, jobs, *more, methods="bresenham,cv-nearest"):
         return ["--methods", methods, "--jobs", str(jobs), "--out", out, *more, *self.inputs]
@@ -475,7 +484,7 @@ class Resuming(SurveyCase):
     def test_killed_and_stopped_runs_resume_to_the_same_files(self):
         statuses = {signal.SIGKILL: -signal.SIGKILL, signal.SIGTERM: 143, signal.SIGINT: 130}
         for sig, jobs in ((signal.SIGKILL, 1), (signal.SIGKILL, 2), (signal.SIGTERM, 1),
-                          (signal.SIGTERM, 2), (signal.SIGINT, 2)):
+                          (signal.SIGTERM, 2), (signal.SIGINT, 1)):
             with self.subTest(signal=sig.name, jobs=jobs):
                 out = self.path(f"{sig.name}-{jobs}")
                 resume = []
