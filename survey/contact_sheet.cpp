@@ -11,6 +11,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include "detail_crop.h"
 #include "inputs.h"
 #include "output_file.h"
 #include "scaled_size.h"
@@ -25,29 +26,6 @@ constexpr int kLabelWidth = 170;
 constexpr int kHeaderHeight = 30;
 const cv::Scalar kBackground(255, 255, 255);
 const cv::Scalar kInk(0, 0, 0);
-
-// The crop with the most detail: of the blocks of a coarse grid, the one
-// whose grey levels vary most.
-cv::Rect detailedCrop(const cv::Mat& image) {
-  const int width = std::min(kCropSide, image.cols);
-  const int height = std::min(kCropSide, image.rows);
-  cv::Mat grey;
-  cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
-  cv::Rect best(0, 0, width, height);
-  double bestVariance = -1;
-  for (int y = 0; y + height <= image.rows; y += std::max(1, height / 2)) {
-    for (int x = 0; x + width <= image.cols; x += std::max(1, width / 2)) {
-      const cv::Rect block(x, y, width, height);
-      cv::Scalar mean, deviation;
-      cv::meanStdDev(grey(block), mean, deviation);
-      if (deviation[0] > bestVariance) {
-        bestVariance = deviation[0];
-        best = block;
-      }
-    }
-  }
-  return best;
-}
 
 void label(cv::Mat& sheet, const std::string& text, cv::Point origin) {
   cv::putText(sheet, text, origin, cv::FONT_HERSHEY_SIMPLEX, 0.45, kInk, 1, cv::LINE_AA);
@@ -116,7 +94,7 @@ bool writeContactSheet(const std::string& path, const ContactSheetRequest& reque
   std::vector<cv::Rect> crops;
   int row = 0;
   for (size_t i = 0; i < shown.size(); ++i) {
-    crops.push_back(detailedCrop(shown[i].second));
+    crops.push_back(mostDetailedBlock(shown[i].second, kCropSide));
     for (const int scale : scales) {
       const int top = kHeaderHeight + row * tile;
       label(sheet, shortName(shown[i].first), cv::Point(6, top + 20));

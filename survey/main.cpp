@@ -16,6 +16,7 @@
 #include <opencv2/core/utils/logger.hpp>
 #include <tbb/info.h>
 
+#include "butteraugli.h"
 #include "inputs.h"
 #include "interruption.h"
 #include "journal.h"
@@ -48,6 +49,8 @@ struct CommandLine {
   std::vector<std::string> inputs;
   std::string methods = allMethodNames();
   std::string scales = "1-499";
+  std::string measures = measureNames(defaultMeasures());
+  std::string views;
   int jobs = tbb::info::default_concurrency();
   std::string out = "survey";
   std::string shard = "0/1";
@@ -62,6 +65,13 @@ struct CommandLine {
         ->capture_default_str();
     app.add_option("--scales", scales, "Scales in per cent, 1 to 499: 25,50,75 or 1-40,99-101")
         ->capture_default_str();
+    app.add_option("--measures", measures,
+                   "Comma-separated measures: sad,mae,max_error,psnr,ssim,butteraugli "
+                   "(butteraugli is slow: about 1 s of one thread per megapixel and item)")
+        ->capture_default_str();
+    app.add_option("--views", views,
+                   "Scales of the round trips that report.html shows (default: about ten, "
+                   "over the surveyed scales)");
     app.add_option("--jobs", jobs, "Threads")->check(CLI::PositiveNumber)->capture_default_str();
     app.add_option("--out", out, "Output folder")->capture_default_str();
     app.add_option("--shard", shard, "K/N: only the work items whose index is K modulo N")
@@ -71,6 +81,7 @@ struct CommandLine {
     app.add_option("inputs", inputs, "Image files, folders or patterns");
     merge = app.add_subcommand("merge", "Merge the shards of one survey into --out");
     merge->add_option("--out", mergeOut, "Output folder")->required();
+    merge->add_option("--views", views, "Scales of the round trips that report.html shows");
     merge->add_option("shards", shardDirs, "The shards' output folders")->required();
     app.require_subcommand(0, 1);
   }
@@ -93,11 +104,16 @@ std::optional<SurveyOptions> surveyOptions(const CommandLine& line, std::string*
   if (!methods) return *why = "bad method list: " + line.methods + " (methods: " + allMethodNames() + ")", std::nullopt;
   const auto scales = parseScaleList(line.scales);
   if (!scales) return *why = "bad scale list: " + line.scales + " (scales 1 to 499)", std::nullopt;
+  const auto measures = parseMeasureList(line.measures);
+  if (!measures)
+    return *why = "bad measure list: " + line.measures + " (measures: " +
+                  measureNames(allMeasures()) + ")", std::nullopt;
   const auto shard = parseShard(line.shard);
   if (!shard) return *why = "bad shard: " + line.shard + " (K/N with 0 <= K < N)", std::nullopt;
   options.inputs = expandInputs(line.inputs);
   options.methods = *methods;
   options.scales = *scales;
+  options.measures = *measures;
   options.shard = *shard;
   options.jobs = line.jobs;
   options.outDir = line.out;
@@ -154,18 +170,21 @@ int survey(const SurveyOptions& options) {
   if (journal->recordsResumed() > 0) progress.resumed(journal->recordsResumed());
   SurveyManifest manifest = manifestFor(options);
   try {
+    const bool butteraugli = hasMeasure(options.measures, Measure::Butteraugli) && !options.quiet;
+    if (butteraugli) progress.message(butteraugliForecast());
     manifest.failedInputs = runSurvey(options, *journal, progress);
     progress.finish();
+    if (butteraugli) progress.message(butteraugliSpent());
     // The results are the journal's records, resumed or not: the same bytes.
     if (interruptingSignal() == 0) {
       OutputFile results(options.outDir + "/results.csv");
-      results.write(std::string(kResultsHeader) + "\n");
+      results.write(resultsHeader(options.measures) + "\n");
       journal->copyRecordsTo(results);
       results.commit();
     }
     // A shard's summary would be of a part; merge writes the whole one.
     if (interruptingSignal() == 0 && options.shard.count == 1)
-      writeSurveyReports(options.outDir, manifest, options.jobs,
+      writeSurveyReports(options.outDir, manifest, options.viewScales, options.jobs,
                          [&](const std::string& text) { progress.message(text); });
   } catch (...) {
     progress.finish();
@@ -205,10 +224,15 @@ int main(int argc, char** argv) {
     return usageError(line.app, error.what());
   }
   try {
-    if (*line.merge) return mergeShards(line.mergeOut, line.shardDirs, line.jobs);
+    const std::optional<std::vector<int>> views =
+        line.views.empty() ? std::nullopt : parseScaleList(line.views);
+    if (!line.views.empty() && !views)
+      return usageError(line.app, "bad view list: " + line.views + " (scales 1 to 499)");
+    if (*line.merge) return mergeShards(line.mergeOut, line.shardDirs, line.jobs, views);
     std::string why;
-    const std::optional<SurveyOptions> options = surveyOptions(line, &why);
+    std::optional<SurveyOptions> options = surveyOptions(line, &why);
     if (!options) return usageError(line.app, why);
+    options->viewScales = views;
     return survey(*options);
   } catch (...) {
     reportFailure();

@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "butteraugli.h"
 #include "ssim.h"
 
 struct RoundTripMeasures {
@@ -14,6 +15,7 @@ struct RoundTripMeasures {
   int maxError;               // largest absolute difference
   double psnr;                // dB; infinity for an exact round trip
   std::optional<double> ssim; // none for an image under the SSIM window
+  std::optional<ButteraugliDistances> butteraugli;  // when asked for and it applies
 };
 
 // Squared differences summed, and the largest absolute difference.

@@ -9,6 +9,7 @@
 
 #include "journal.h"
 #include "manifest.h"
+#include "measure_columns.h"
 #include "output_file.h"
 #include "results_csv.h"
 #include "survey_reports.h"
@@ -24,6 +25,8 @@ struct ShardFiles {
   std::string dir;
   SurveyManifest manifest;
   std::unique_ptr<std::ifstream> results;
+  std::string header;     // results.csv's first line: the measured columns
+  size_t columns;
   std::set<int> failed;  // inputs it could not read, so holds no records of
 };
 
@@ -43,14 +46,14 @@ std::vector<ShardFiles> openShards(const std::vector<std::string>& shardDirs) {
     auto results = std::make_unique<std::ifstream>(dir + "/results.csv", std::ios::binary);
     std::vector<std::string> fields;
     std::string header;
-    if (!*results || !readCsvRecord(*results, fields, header) ||
-        header != std::string(kResultsHeader) + "\n")
+    if (!*results || !readCsvRecord(*results, fields, header) || header.empty() ||
+        header.back() != '\n' || !measuresOfHeader(header.substr(0, header.size() - 1)))
       throw Refusal(dir + " holds no results.csv of a survey");
     const std::set<int> failed(manifest.failedInputs.begin(), manifest.failedInputs.end());
     for (const int input : failed)
       if (input < 0 || input >= static_cast<int>(manifest.inputs.size()))
         throw Refusal(dir + "/" + kManifestFileName + " names an input that it does not hold");
-    shards.push_back({dir, std::move(manifest), std::move(results), failed});
+    shards.push_back({dir, std::move(manifest), std::move(results), header, fields.size(), failed});
   }
   return shards;
 }
@@ -63,6 +66,8 @@ std::vector<ShardFiles*> orderedShards(std::vector<ShardFiles>& shards) {
   for (ShardFiles& shard : shards) {
     if (!sameSurvey(first, shard.manifest))
       throw Refusal(shard.dir + " belongs to another survey than " + shards.front().dir);
+    if (shard.header != shards.front().header)
+      throw Refusal(shard.dir + " measured other columns than " + shards.front().dir);
     if (shard.manifest.shard.index < 0 || shard.manifest.shard.index >= count)
       throw Refusal(shard.dir + " names no shard of " + std::to_string(count));
     ShardFiles*& slot = byIndex[static_cast<size_t>(shard.manifest.shard.index)];
@@ -93,7 +98,7 @@ void mergeRecords(const std::vector<ShardFiles*>& shards, const std::set<int>& f
     ShardFiles& shard = *shards[static_cast<size_t>(item % count)];
     const int input = static_cast<int>(item / (methods * scales));
     if (shard.failed.count(input) != 0) continue;  // the shard has no record of it
-    if (!readCsvRecord(*shard.results, fields, text) || fields.size() != kResultsColumns ||
+    if (!readCsvRecord(*shard.results, fields, text) || fields.size() != shard.columns ||
         fields[kImageColumn] != survey.inputs[static_cast<size_t>(input)] ||
         fields[kMethodColumn] != survey.methods[static_cast<size_t>(item / scales % methods)] ||
         fields[kScaleColumn] != std::to_string(survey.scales[static_cast<size_t>(item % scales)]))
@@ -109,7 +114,8 @@ void report(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()
 
 }  // namespace
 
-int mergeShards(const std::string& outDir, const std::vector<std::string>& shardDirs, int jobs) {
+int mergeShards(const std::string& outDir, const std::vector<std::string>& shardDirs, int jobs,
+                const std::optional<std::vector<int>>& viewScales) {
   std::vector<ShardFiles> shards;
   std::vector<ShardFiles*> ordered;
   try {
@@ -134,14 +140,14 @@ int mergeShards(const std::string& outDir, const std::vector<std::string>& shard
   std::filesystem::remove(outDir + "/" + kManifestFileName, error);
   try {
     OutputFile results(outDir + "/results.csv");
-    results.write(std::string(kResultsHeader) + "\n");
+    results.write(ordered.front()->header);
     mergeRecords(ordered, failed, results);
     results.commit();
   } catch (const Refusal& refusal) {
     report(std::string("scale-survey merge: ") + refusal.what());
     return kMergeRefused;
   }
-  writeSurveyReports(outDir, merged, jobs, report);
+  writeSurveyReports(outDir, merged, viewScales, jobs, report);
   writeFileAtomically(outDir + "/" + kManifestFileName, manifestText(merged));
   return failed.empty() ? 0 : 1;
 }

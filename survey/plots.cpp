@@ -132,21 +132,32 @@ void writeQualityPlots(const ResultsDigest& digest, const std::string& outDir) {
   const bool logScale = digest.scales.front() * 4 <= digest.scales.back();
   struct Plot {
     const char* name;
-    MeanOf QualityMeans::*measure;
+    Measure measure;
+    MeanOf QualityMeans::*measureMean;
     const char* title;
     const char* yLabel;
   };
-  const Plot plots[] = {
-      {"psnr", &QualityMeans::psnr, "Mean PSNR of the round trip, over the inputs", "PSNR (dB)"},
-      {"ssim", &QualityMeans::ssim, "Mean SSIM of the round trip, over the inputs", "SSIM"},
+  const Plot all[] = {
+      {"psnr", Measure::Psnr, &QualityMeans::psnr, "Mean PSNR of the round trip, over the inputs",
+       "PSNR (dB)"},
+      {"ssim", Measure::Ssim, &QualityMeans::ssim, "Mean SSIM of the round trip, over the inputs",
+       "SSIM"},
+      {"butteraugli", Measure::Butteraugli, &QualityMeans::butteraugli,
+       "Mean Butteraugli distance (max-norm) of the round trip, over the inputs", "Butteraugli"},
+      {"butteraugli_3norm", Measure::Butteraugli, &QualityMeans::butteraugli3norm,
+       "Mean Butteraugli 3-norm of the round trip, over the inputs", "Butteraugli 3-norm"},
   };
+  std::vector<Plot> plots;
+  for (const Plot& plot : all)
+    if (hasMeasure(digest.measures, plot.measure)) plots.push_back(plot);
+  if (plots.empty()) return;
   std::string script;
   for (const Plot& plot : plots) {
     const fs::path data = folder.path() / (std::string(plot.name) + ".dat");
-    writeText(data, dataTable(digest, plot.measure));
+    writeText(data, dataTable(digest, plot.measureMean));
     script += plotCommands(data, folder.path() / (std::string(plot.name) + ".png"), plot.title,
                            plot.yLabel, digest.methods.size(), digest.scales.size(), logScale,
-                           hasValue(digest, plot.measure), digest.scales.front(),
+                           hasValue(digest, plot.measureMean), digest.scales.front(),
                            digest.scales.back());
   }
   writeText(folder.path() / "plots.gp", script);

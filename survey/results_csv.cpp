@@ -25,14 +25,31 @@ std::string fixed(double value, int places) {
 }  // namespace
 
 std::string formatResultsRow(const ResultsRow& row) {
+  return formatResultsRow(row, defaultMeasures());
+}
+
+std::string formatResultsRow(const ResultsRow& row, const std::vector<Measure>& measures) {
   const RoundTripMeasures& m = row.measures;
   std::string record = quoted(row.image);
   for (const std::string& field :
        {std::to_string(row.size.width), std::to_string(row.size.height), quoted(row.method),
         std::to_string(row.scale), std::to_string(row.scaledSize.width),
-        std::to_string(row.scaledSize.height), std::to_string(m.sad), fixed(m.mae, 6),
-        std::to_string(m.maxError), fixed(m.psnr, 4), m.ssim ? fixed(*m.ssim, 6) : std::string()})
+        std::to_string(row.scaledSize.height)})
     record += "," + field;
+  for (const Measure measure : measures) {
+    switch (measure) {
+      case Measure::Sad: record += "," + std::to_string(m.sad); break;
+      case Measure::Mae: record += "," + fixed(m.mae, 6); break;
+      case Measure::MaxError: record += "," + std::to_string(m.maxError); break;
+      case Measure::Psnr: record += "," + fixed(m.psnr, 4); break;
+      case Measure::Ssim: record += "," + (m.ssim ? fixed(*m.ssim, 6) : std::string()); break;
+      case Measure::Butteraugli:
+        record += m.butteraugli
+                      ? "," + fixed(m.butteraugli->maxNorm, 6) + "," + fixed(m.butteraugli->threeNorm, 6)
+                      : std::string(",,");
+        break;
+    }
+  }
   return record + "\n";
 }
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <stdexcept>
 
 #include "results_csv.h"
+#include "results_reader.h"
 
 void MeanOf::add(double value) {
   if (std::isinf(value)) {
@@ -18,6 +18,16 @@ void MeanOf::add(double value) {
 }
 
 double MeanOf::mean() const { return finite == 0 ? INFINITY : sum / static_cast<double>(finite); }
+
+const std::vector<MeanColumn>& meanColumns() {
+  static const std::vector<MeanColumn> columns = {
+      {Measure::Psnr, "psnr", &QualityMeans::psnr},
+      {Measure::Ssim, "ssim", &QualityMeans::ssim},
+      {Measure::Butteraugli, "butteraugli", &QualityMeans::butteraugli},
+      {Measure::Butteraugli, "butteraugli_3norm", &QualityMeans::butteraugli3norm},
+  };
+  return columns;
+}
 
 namespace {
 
@@ -33,11 +43,13 @@ int bandOf(int scale) {
   return -1;
 }
 
-// The sads of one input's rows, by (method, scale), to set Bresenham's
-// against the others once the input's rows are all read.
+// The tallied figures of one input's rows, by (method, scale), to set
+// Bresenham's against the others once the input's rows are all read. A
+// figure is in the tally's own sense: sad as it is, PSNR and SSIM negated,
+// so that smaller is better throughout.
 class InputTally {
  public:
-  void add(int method, int scale, long long sad) { sads_[{method, scale}] = sad; }
+  void add(int method, int scale, double figure) { sads_[{method, scale}] = figure; }
   bool has(int method, int scale) const { return sads_.count({method, scale}) != 0; }
 
   void flushInto(std::vector<BresenhamTally>& tallies, int bresenham) {
@@ -54,15 +66,14 @@ class InputTally {
   }
 
  private:
-  std::map<std::pair<int, int>, long long> sads_;
+  std::map<std::pair<int, int>, double> sads_;
 };
 
 }  // namespace
 
 ResultsDigest digestResults(const std::string& resultsPath, const std::vector<std::string>& methods,
                             const std::vector<int>& scales) {
-  std::ifstream in(resultsPath, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + resultsPath);
+  ResultsReader reader(resultsPath, methods, scales);
   ResultsDigest digest;
   digest.methods = methods;
   digest.scales = scales;
@@ -70,44 +81,44 @@ ResultsDigest digestResults(const std::string& resultsPath, const std::vector<st
   digest.byBand.assign(methods.size(), {});
   const int bresenham = indexIn(methods, "bresenham");
   if (bresenham >= 0) digest.againstBresenham.assign(methods.size(), {});
+  digest.measures = reader.measures();
 
-  std::vector<std::string> fields;
-  std::string text, currentImage;
-  bool header = true;
+  struct Averaged {
+    int column;
+    MeanOf QualityMeans::*mean;
+  };
+  std::vector<Averaged> averaged;
+  for (const MeanColumn& mean : meanColumns())
+    if (hasMeasure(digest.measures, mean.measure))
+      averaged.push_back({reader.columnNamed(mean.column), mean.mean});
+  digest.tallyColumn = reader.columnNamed("sad") >= 0 ? "sad" : reader.columns()[kSadColumn];
+  const int tallyColumn = reader.columnNamed(digest.tallyColumn);
+  const double tallySense =
+      digest.tallyColumn == "psnr" || digest.tallyColumn == "ssim" ? -1.0 : 1.0;
   InputTally tally;
-  while (readCsvRecord(in, fields, text)) {
-    if (header) {
-      if (text != std::string(kResultsHeader) + "\n")
-        throw std::runtime_error(resultsPath + " does not start with the results header");
-      header = false;
-      continue;
-    }
-    if (fields.size() != kResultsColumns)
-      throw std::runtime_error(resultsPath + " holds a malformed record: " + text);
-    const int method = indexIn(methods, fields[kMethodColumn]);
-    const int scale = std::atoi(fields[kScaleColumn].c_str());
-    const auto scaleAt = std::lower_bound(scales.begin(), scales.end(), scale);
-    if (method < 0 || scaleAt == scales.end() || *scaleAt != scale)
-      throw std::runtime_error(resultsPath + " holds a record outside the survey: " + text);
-    const size_t scaleIndex = static_cast<size_t>(scaleAt - scales.begin());
+  std::string currentImage;
+  while (reader.next()) {
+    const std::vector<std::string>& fields = reader.fields();
+    const int method = static_cast<int>(reader.method());
+    const int scale = reader.scale();
+    const size_t scaleIndex = reader.scaleIndex();
     if (digest.inputs == 0 || fields[kImageColumn] != currentImage || tally.has(method, scale)) {
       if (bresenham >= 0) tally.flushInto(digest.againstBresenham, bresenham);
       currentImage = fields[kImageColumn];
       ++digest.inputs;
     }
-    const double psnr = std::strtod(fields[kPsnrColumn].c_str(), nullptr);
     QualityMeans& atScale = digest.byScale[method][scaleIndex];
     QualityMeans& inBand = digest.byBand[method][bandOf(scale)];
-    atScale.psnr.add(psnr);
-    inBand.psnr.add(psnr);
-    if (!fields[kSsimColumn].empty()) {
-      const double ssim = std::strtod(fields[kSsimColumn].c_str(), nullptr);
-      atScale.ssim.add(ssim);
-      inBand.ssim.add(ssim);
+    for (const Averaged& column : averaged) {
+      const std::string& field = fields[static_cast<size_t>(column.column)];
+      if (field.empty()) continue;  // the measure does not apply to the image
+      const double value = std::strtod(field.c_str(), nullptr);
+      (atScale.*column.mean).add(value);
+      (inBand.*column.mean).add(value);
     }
-    tally.add(method, scale, std::atoll(fields[kSadColumn].c_str()));
+    const std::string& figure = fields[static_cast<size_t>(tallyColumn)];
+    if (!figure.empty()) tally.add(method, scale, tallySense * std::strtod(figure.c_str(), nullptr));
   }
-  if (header) throw std::runtime_error(resultsPath + " is empty");
   if (bresenham >= 0) tally.flushInto(digest.againstBresenham, bresenham);
   return digest;
 }

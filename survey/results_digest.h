@@ -1,11 +1,15 @@
 // What the summary and the plots need from results.csv, gathered in one
-// streaming pass: mean PSNR and SSIM per method at each scale and in bands
-// of scales, and how Bresenham's totals compare with each other method's.
+// streaming pass: mean PSNR, SSIM and Butteraugli distances (those
+// measured) per method at each scale and in bands of scales, and how
+// Bresenham's totals (or, without sad, its first measure) compare with each
+// other method's.
 #pragma once
 
 #include <array>
 #include <string>
 #include <vector>
+
+#include "measure_columns.h"
 
 // A mean that keeps infinite values (the PSNR of an exact round trip)
 // apart: they are counted, and the mean is of the finite values.
@@ -22,7 +26,17 @@ struct MeanOf {
 struct QualityMeans {
   MeanOf psnr;
   MeanOf ssim;
+  MeanOf butteraugli;
+  MeanOf butteraugli3norm;
 };
+
+// The columns that have means, in the fixed order.
+struct MeanColumn {
+  Measure measure;
+  const char* column;
+  MeanOf QualityMeans::*mean;
+};
+const std::vector<MeanColumn>& meanColumns();
 
 struct ScaleBand {
   int first;
@@ -32,7 +46,7 @@ inline constexpr std::array<ScaleBand, 7> kScaleBands{
     {{1, 9}, {10, 24}, {25, 49}, {50, 99}, {100, 100}, {101, 199}, {200, 499}}};
 
 struct BresenhamTally {
-  long long smaller = 0;  // Bresenham's sad smaller than the method's
+  long long smaller = 0;  // Bresenham's figure smaller than the method's
   long long equal = 0;
   long long larger = 0;
 };
@@ -40,6 +54,8 @@ struct BresenhamTally {
 struct ResultsDigest {
   std::vector<std::string> methods;
   std::vector<int> scales;
+  std::vector<Measure> measures;                         // from the header
+  std::string tallyColumn;                               // "sad", or the first measured
   long long inputs = 0;                                  // distinct runs of image rows
   std::vector<std::vector<QualityMeans>> byScale;        // [method][scale index]
   std::vector<std::array<QualityMeans, 7>> byBand;       // [method][band]

@@ -37,7 +37,9 @@ std::string bandTable(const ResultsDigest& digest, MeanOf QualityMeans::*measure
 
 std::string tallyTable(const ResultsDigest& digest) {
   std::string table =
-      "| against | Bresenham smaller | equal | Bresenham larger |\n|---|---:|---:|---:|\n";
+      digest.tallyColumn == "sad"
+          ? "| against | Bresenham smaller | equal | Bresenham larger |\n|---|---:|---:|---:|\n"
+          : "| against | Bresenham better | equal | Bresenham worse |\n|---|---:|---:|---:|\n";
   for (size_t m = 0; m < digest.methods.size(); ++m) {
     if (digest.methods[m] == "bresenham") continue;
     const BresenhamTally& tally = digest.againstBresenham[m];
@@ -49,24 +51,57 @@ std::string tallyTable(const ResultsDigest& digest) {
 
 }  // namespace
 
+const std::vector<SummaryTable>& summaryTables() {
+  static const std::vector<SummaryTable> tables = {
+      {"psnr", "Mean PSNR (dB)", 2},
+      {"ssim", "Mean SSIM", 4},
+      {"butteraugli", "Mean Butteraugli distance (max-norm)", 4},
+      {"butteraugli_3norm", "Mean Butteraugli 3-norm", 4},
+  };
+  return tables;
+}
+
+std::string bandTableMarkdown(const ResultsDigest& digest, const std::string& column) {
+  for (const MeanColumn& mean : meanColumns())
+    if (column == mean.column)
+      for (const SummaryTable& table : summaryTables())
+        if (column == table.column) return bandTable(digest, mean.mean, table.places);
+  return {};
+}
+
+std::string tallyMarkdown(const ResultsDigest& digest) { return tallyTable(digest); }
+
 std::string summaryMarkdown(const ResultsDigest& digest) {
+  const bool psnr = hasMeasure(digest.measures, Measure::Psnr);
   std::string text = "# Survey summary\n\n";
   text += std::to_string(digest.inputs) + " input(s), " + std::to_string(digest.methods.size()) +
           " method(s), " + std::to_string(digest.scales.size()) +
           " scale(s). Each figure is a mean over the inputs and the scales of its band; "
-          "\"-\" marks a band with no row. An exact round trip has an infinite PSNR: the "
-          "PSNR means leave such rows out and count them apart (\"+3 exact\"); \"inf\" "
-          "marks a band of exact round trips only.\n\n";
-  text += "## Mean PSNR (dB)\n\n" + bandTable(digest, &QualityMeans::psnr, 2) + "\n";
-  text += "## Mean SSIM\n\n" + bandTable(digest, &QualityMeans::ssim, 4) + "\n";
+          "\"-\" marks a band with no row.";
+  if (psnr)
+    text += " An exact round trip has an infinite PSNR: the "
+            "PSNR means leave such rows out and count them apart (\"+3 exact\"); \"inf\" "
+            "marks a band of exact round trips only.";
+  text += "\n\n";
+  for (const MeanColumn& mean : meanColumns()) {
+    if (!hasMeasure(digest.measures, mean.measure)) continue;
+    for (const SummaryTable& table : summaryTables())
+      if (std::string(mean.column) == table.column)
+        text += std::string("## ") + table.title + "\n\n" +
+                bandTable(digest, mean.mean, table.places) + "\n";
+  }
   text += "## Bresenham against each method\n\n";
   if (digest.againstBresenham.empty()) {
     text += "The survey did not include `bresenham`.\n";
-  } else {
+  } else if (digest.tallyColumn == "sad") {
     text +=
         "How often the Bresenham round trip has the smaller, the same or the larger total of "
         "absolute differences, over every (input, scale).\n\n" +
         tallyTable(digest);
+  } else {
+    text += "How often the Bresenham round trip has the better, the same or the worse `" +
+            digest.tallyColumn + "` (the survey did not measure `sad`), over every (input, scale).\n\n" +
+            tallyTable(digest);
   }
   return text;
 }

@@ -8,6 +8,7 @@
 
 #include "fnv_hash.h"
 #include "inputs.h"
+#include "measure_columns.h"
 
 namespace {
 
@@ -96,10 +97,12 @@ nlohmann::ordered_json surveyAsked(const SurveyOptions& options) {
       {"program", {{"version", SURVEY_VERSION}, {"build", programBuild()}}},
       {"shard", {{"index", options.shard.index}, {"count", options.shard.count}}},
       {"methods", nlohmann::ordered_json::array()},
+      {"measures", nlohmann::ordered_json::array()},
       {"scales", options.scales},
       {"inputs", nlohmann::ordered_json::array()},
   };
   for (const Method method : options.methods) asked["methods"].push_back(methodName(method));
+  for (const Measure measure : options.measures) asked["measures"].push_back(measureName(measure));
   for (const std::string& input : options.inputs) asked["inputs"].push_back(inputAsked(input));
   return asked;
 }
@@ -121,6 +124,9 @@ std::string askedDifference(const nlohmann::json& then, const nlohmann::json& no
   const nlohmann::json methods = then.value("methods", nlohmann::json::array());
   if (methods != now["methods"])
     return "its methods are " + listText(methods) + ", not " + listText(now["methods"]);
+  const nlohmann::json measures = then.value("measures", nlohmann::json::array());
+  if (measures != now["measures"])
+    return "its measures are " + listText(measures) + ", not " + listText(now["measures"]);
   const nlohmann::json scales = then.value("scales", nlohmann::json::array());
   if (scales != now["scales"])
     return "its scales are " + scalesText(scales) + ", not " + scalesText(now["scales"]);

@@ -1,5 +1,5 @@
 // What a survey run was asked, as its journal keeps it: the program's
-// version and build, the shard, methods and scales, and each input as it was
+// version and build, the shard, methods, measures and scales, and each input as it was
 // on disk (size and modification time), so that a run resuming a journal
 // can tell whether it is its own.
 #pragma once

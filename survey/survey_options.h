@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "measure_columns.h"
 #include "methods.h"
 
 inline constexpr int kSmallestScale = 1;
@@ -19,6 +20,8 @@ struct SurveyOptions {
   std::vector<std::string> inputs;  // folders expanded
   std::vector<Method> methods;
   std::vector<int> scales;          // ascending, each once
+  std::vector<Measure> measures = defaultMeasures();
+  std::optional<std::vector<int>> viewScales;  // the report's views; none: the default
   Shard shard;
   int jobs = 1;
   std::string outDir = "survey";

@@ -16,6 +16,7 @@
 #include <tbb/global_control.h>
 #include <tbb/parallel_pipeline.h>
 
+#include "butteraugli.h"
 #include "inputs.h"
 #include "interruption.h"
 #include "measures.h"
@@ -149,7 +150,8 @@ class ItemSource {
       input->index = inputIndex_;
       input->name = name;
       input->image = image;
-      if (ssimApplies(image.size())) input->ssim = makeSsimReference(image);
+      if (hasMeasure(options_.measures, Measure::Ssim) && ssimApplies(image.size()))
+        input->ssim = makeSsimReference(image);
       input->largestScaled = scaledSize(image, options_.scales.back());
       current_ = std::move(input);
       position_ = firstPositionToRun(inputIndex_);
@@ -168,7 +170,8 @@ class ItemSource {
   long long position_ = 0;
 };
 
-std::string recordOf(const WorkItem& item, ThreadScratch& scratch) {
+std::string recordOf(const WorkItem& item, const std::vector<Measure>& measured,
+                     ThreadScratch& scratch) {
   const PreparedInput& input = *item.input;
   if (scratch.preparedFor != input.index) {
     prepareScratch(scratch.roundTrip, input.image.size(), input.largestScaled);
@@ -176,10 +179,13 @@ std::string recordOf(const WorkItem& item, ThreadScratch& scratch) {
   }
   const cv::Size size = scaledSize(input.image, item.scale);
   const cv::Mat& result = roundTrip(item.method, input.image, size, scratch.roundTrip);
-  const RoundTripMeasures measures =
+  RoundTripMeasures measures =
       measureRoundTrip(input.image, result, input.ssim ? &*input.ssim : nullptr);
+  if (hasMeasure(measured, Measure::Butteraugli) && butteraugliApplies(input.image.size()))
+    measures.butteraugli = butteraugliDistances(input.image, result);
   return formatResultsRow(
-      {input.name, input.image.size(), methodName(item.method), item.scale, size, measures});
+      {input.name, input.image.size(), methodName(item.method), item.scale, size, measures},
+      measured);
 }
 
 }  // namespace
@@ -227,7 +233,7 @@ std::vector<int> runSurvey(const SurveyOptions& options, Journal& journal, Progr
               [&](ItemPointer item) {
                 if (failure.failed() || interruptingSignal() != 0) return item;
                 try {
-                  item->record = recordOf(*item, scratch.local());
+                  item->record = recordOf(*item, options.measures, scratch.local());
                 } catch (...) {
                   failure.record();
                 }

@@ -67,3 +67,36 @@ Samples oraclePlane(const Samples& src, int srcWidth, int srcHeight,
   }
   return plane;
 }
+
+template <typename Sample>
+std::vector<Sample> oraclePixels(const Sample* src, std::ptrdiff_t srcStride, int srcWidth,
+                                 int srcHeight, int dstWidth, int dstHeight, int channels,
+                                 float midFactor) {
+  auto mean = [](long long a, long long b) { return (a + b) / 2; };
+  std::vector<Sample> dst;
+  dst.reserve(static_cast<std::size_t>(dstWidth) * channels * dstHeight);
+  for (int y = 0; y < dstHeight; ++y) {
+    const SourcePosition down = positionOf(y, srcHeight, dstHeight, midFactor);
+    for (int x = 0; x < dstWidth; ++x) {
+      const SourcePosition across = positionOf(x, srcWidth, dstWidth, midFactor);
+      for (int c = 0; c < channels; ++c) {
+        auto at = [&](long long row, long long column) -> long long {
+          return src[row * srcStride + column * channels + c];
+        };
+        auto alongRow = [&](long long row) {
+          return across.blend ? mean(at(row, across.whole), at(row, across.whole + 1))
+                              : at(row, across.whole);
+        };
+        const long long value = down.blend ? mean(alongRow(down.whole), alongRow(down.whole + 1))
+                                           : alongRow(down.whole);
+        dst.push_back(static_cast<Sample>(value));
+      }
+    }
+  }
+  return dst;
+}
+
+template std::vector<uint8_t> oraclePixels(const uint8_t*, std::ptrdiff_t, int, int, int, int,
+                                           int, float);
+template std::vector<uint16_t> oraclePixels(const uint16_t*, std::ptrdiff_t, int, int, int, int,
+                                            int, float);

@@ -3,6 +3,7 @@
 // against.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,3 +24,12 @@ Samples oraclePlaneRow(const uint8_t* src, int srcWidth, int srcHeight,
 // A whole destination plane, rows concatenated.
 Samples oraclePlane(const Samples& src, int srcWidth, int srcHeight,
                     int dstWidth, int dstHeight, float midFactor);
+
+// Interleaved pixels of `channels` samples of either type, row y of the
+// source at src + y x srcStride: the destination packed (dstWidth x
+// channels samples a row), each sample from the closed form of its own
+// channel's plane.
+template <typename Sample>
+std::vector<Sample> oraclePixels(const Sample* src, std::ptrdiff_t srcStride, int srcWidth,
+                                 int srcHeight, int dstWidth, int dstHeight, int channels,
+                                 float midFactor);

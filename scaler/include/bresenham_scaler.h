@@ -10,9 +10,13 @@
  * row stride (negative for bottom-up buffers), 1 to 4 interleaved channels,
  * 8- or 16-bit samples, I420 and NV12 frames, bands of destination rows and
  * several threads. Every function returns BRESENHAM_SCALER_OK (0) or one of
- * the negative codes below, and on a refusal writes nothing. Nothing throws,
- * prints or keeps state between calls. Sources are only read; source and
- * destination must not overlap (not checked).
+ * the negative codes below, and on a refusal writes nothing. When several
+ * arguments are wrong, the code is that of the first in this order: null
+ * pointers, sizes, channels, strides, an image too large, the band, the
+ * thread count (a frame checks its planes in the order of its arguments).
+ * Nothing throws, prints or keeps state between calls, and any number of
+ * calls may run at once on different images. Sources are only read; source
+ * and destination must not overlap (not checked).
  *
  * Each channel comes out exactly as bresenhamScalePlane makes that channel's
  * plane: scaling interleaved pixels equals splitting them into planes,
@@ -79,7 +83,12 @@ int bresenhamScalePixels16Rows(uint16_t* dst, ptrdiff_t dstStride,
 /* The same as bresenhamScalePixels(16), split into bands of destination rows
  * on up to `threads` threads (0: one per hardware thread; 1: the calling
  * thread only). The output equals the single-threaded call byte for byte.
- * Small images run on the calling thread whatever `threads` says. */
+ * Each band is a run of consecutive rows of some 65,536 destination samples
+ * or more, so small images run on the calling thread whatever `threads`
+ * says; the first band runs on the calling thread, the others on threads
+ * started for the call and joined before it returns (a band whose thread
+ * cannot be started runs on the calling thread). To use a thread pool of
+ * your own instead, hand it bands of bresenhamScalePixelsRows. */
 int bresenhamScalePixelsThreaded(uint8_t* dst, ptrdiff_t dstStride,
                                  const uint8_t* src, ptrdiff_t srcStride,
                                  int srcWidth, int srcHeight, int dstWidth, int dstHeight,

@@ -1,51 +1,58 @@
-#include "bresenham_scaler.h"
+// The vertical averaging of two scaled rows, for either sample type: one
+// loop that the compiler vectorises, built once per register width.
 #include "row_kernels.h"
 #include "simd_level.h"
 
-void averageRowsReference(uint8_t* accumulated, const uint8_t* below,
-                          int width) {
-  for (int x = 0; x < width; ++x)
-    accumulated[x] = static_cast<uint8_t>(averagePixels(accumulated[x], below[x]));
-}
-
 namespace {
 
-// floor((a + b) / 2) without widening, so it vectorises to byte lanes.
-inline void averageBytes(uint8_t* __restrict accumulated, const uint8_t* __restrict below,
-                         int width) {
-  for (int x = 0; x < width; ++x) {
-    const uint8_t a = accumulated[x];
-    const uint8_t b = below[x];
-    accumulated[x] = static_cast<uint8_t>((a & b) + ((a ^ b) >> 1));
+// floor((a + b) / 2) without widening, so it vectorises to lanes of the
+// sample's own width.
+template <typename Sample>
+inline void averageSamples(Sample* __restrict accumulated, const Sample* __restrict below,
+                           std::ptrdiff_t count) {
+  for (std::ptrdiff_t x = 0; x < count; ++x) {
+    const Sample a = accumulated[x];
+    const Sample b = below[x];
+    accumulated[x] = static_cast<Sample>((a & b) + ((a ^ b) >> 1));
   }
 }
 
 #if defined(__x86_64__)
 // The same loop vectorised for 32- and 64-byte registers.
-__attribute__((target("avx2"))) void averageBytesAvx2(uint8_t* accumulated, const uint8_t* below,
-                                                      int width) {
-  averageBytes(accumulated, below, width);
+template <typename Sample>
+__attribute__((target("avx2"))) void averageSamplesAvx2(Sample* accumulated, const Sample* below,
+                                                        std::ptrdiff_t count) {
+  averageSamples(accumulated, below, count);
 }
-__attribute__((target("avx512f,avx512bw"))) void averageBytesAvx512(uint8_t* accumulated,
-                                                                    const uint8_t* below,
-                                                                    int width) {
-  averageBytes(accumulated, below, width);
+template <typename Sample>
+__attribute__((target("avx512f,avx512bw"))) void averageSamplesAvx512(Sample* accumulated,
+                                                                      const Sample* below,
+                                                                      std::ptrdiff_t count) {
+  averageSamples(accumulated, below, count);
 }
 #endif
 
-}  // namespace
-
-void averageRowsFast(uint8_t* __restrict accumulated,
-                     const uint8_t* __restrict below, int width) {
+template <typename Sample>
+void averageByLevel(Sample* __restrict accumulated, const Sample* __restrict below, std::ptrdiff_t count) {
 #if defined(__x86_64__)
   switch (activeSimdLevel()) {
     case SimdLevel::Avx512:
-      return averageBytesAvx512(accumulated, below, width);
+      return averageSamplesAvx512(accumulated, below, count);
     case SimdLevel::Avx2:
-      return averageBytesAvx2(accumulated, below, width);
+      return averageSamplesAvx2(accumulated, below, count);
     default:
       break;
   }
 #endif
-  averageBytes(accumulated, below, width);
+  averageSamples(accumulated, below, count);
+}
+
+}  // namespace
+
+void averageRowsFast(uint8_t* accumulated, const uint8_t* below, std::ptrdiff_t count) {
+  averageByLevel(accumulated, below, count);
+}
+
+void averageRowsFast(uint16_t* accumulated, const uint16_t* below, std::ptrdiff_t count) {
+  averageByLevel(accumulated, below, count);
 }

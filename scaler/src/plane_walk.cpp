@@ -3,33 +3,32 @@
 // the threshold. Two line buffers keep scaled rows so that no source row is
 // scaled twice for the same use: when the walk moves down onto the row last
 // scaled into the ahead line, the two buffers swap roles instead.
+//
+// A band starts where the cursor down the plane stands before its first
+// row, which the closed form gives directly: source row
+// floor(firstRow x srcHeight / dstHeight), fraction the remainder.
 #include "plane_walk.h"
 
-#include <cstddef>
 #include <cstring>
-#include <memory>
 #include <utility>
 
-#include "bresenham_steps.h"
 #include "streaming_copy.h"
 
 namespace {
 
 constexpr int kNoRow = -1;
 
+template <typename Sample>
 class PlaneWalker {
  public:
-  PlaneWalker(uint8_t* dst, const uint8_t* src, const RowPlan& rowPlan,
-              const PlaneKernels& kernels, bool streaming)
-      : dst_(dst),
-        src_(src),
-        rowPlan_(rowPlan),
-        kernels_(kernels),
-        scanBuffer_(new uint8_t[static_cast<std::size_t>(rowPlan.dstWidth)]),
-        aheadBuffer_(new uint8_t[static_cast<std::size_t>(rowPlan.dstWidth)]),
-        scanLine_(scanBuffer_.get()),
-        aheadLine_(aheadBuffer_.get()),
-        streaming_(streaming) {}
+  PlaneWalker(const PlaneWalk<Sample>& walk, BandLines<Sample>& lines)
+      : scaling_(walk.scaling),
+        rowPlan_(walk.rowPlan),
+        kernels_(walk.kernels),
+        rowSamples_(static_cast<std::size_t>(walk.rowPlan.dstWidth) * walk.rowPlan.channels),
+        streaming_(walk.streaming),
+        scanLine_(lines.scan()),
+        aheadLine_(lines.ahead()) {}
 
   ~PlaneWalker() {
     if (streaming_) streamingFence();
@@ -42,7 +41,7 @@ class PlaneWalker {
     if (sourceRow == aheadRow_)
       std::swap(scanLine_, aheadLine_);
     else
-      scaleSourceRow(scanLine_, sourceRow);
+      kernels_.scaleRow(scanLine_, sourceRowAt(sourceRow), rowPlan_);
     scanRow_ = sourceRow;
   }
 
@@ -67,54 +66,61 @@ class PlaneWalker {
     aheadRow_ = sourceRow + 1;
   }
 
-  void emitScanLine(int count) {
-    const std::size_t width = static_cast<std::size_t>(rowPlan_.dstWidth);
-    for (int i = 0; i < count; ++i) {
-      uint8_t* row = dst_ + static_cast<std::ptrdiff_t>(emitted_) * rowPlan_.dstWidth;
+  // Destination rows first <= y < end get the scan line.
+  void emitScanLine(int first, int end) {
+    const std::size_t bytes = rowSamples_ * sizeof(Sample);
+    for (int y = first; y < end; ++y) {
+      Sample* row = scaling_.dst + static_cast<std::ptrdiff_t>(y) * scaling_.dstStride;
       if (streaming_)
-        streamingCopy(row, scanLine_, width);
+        streamingCopy(reinterpret_cast<uint8_t*>(row),
+                      reinterpret_cast<const uint8_t*>(scanLine_), bytes);
       else
-        std::memcpy(row, scanLine_, width);
-      ++emitted_;
+        std::memcpy(row, scanLine_, bytes);
     }
   }
 
  private:
-  const uint8_t* sourceRowAt(int row) const {
-    return src_ + static_cast<std::ptrdiff_t>(row) * rowPlan_.srcWidth;
+  const Sample* sourceRowAt(int row) const {
+    return scaling_.src + static_cast<std::ptrdiff_t>(row) * scaling_.srcStride;
   }
 
-  void scaleSourceRow(uint8_t* line, int row) {
-    kernels_.scaleRow(line, sourceRowAt(row), rowPlan_);
-  }
-
-  uint8_t* const dst_;
-  const uint8_t* const src_;
-  const RowPlan& rowPlan_;  // some kilobytes: kept by walkPlane, not copied
-  const PlaneKernels kernels_;
-  std::unique_ptr<uint8_t[]> scanBuffer_;
-  std::unique_ptr<uint8_t[]> aheadBuffer_;
-  uint8_t* scanLine_;
-  uint8_t* aheadLine_;
-  const bool streaming_;  // rows go out by streaming stores
+  const PlaneScaling<Sample>& scaling_;
+  const RowPlan& rowPlan_;
+  const PlaneKernelsOf<Sample> kernels_;
+  const std::size_t rowSamples_;
+  const bool streaming_;
+  Sample* scanLine_;
+  Sample* aheadLine_;
   int scanRow_ = kNoRow;
   int aheadRow_ = kNoRow;
-  int emitted_ = 0;
 };
 
 }  // namespace
 
-void walkPlane(uint8_t* dst, const uint8_t* src, int srcWidth, int srcHeight,
-               int dstWidth, int dstHeight, float midFactor,
-               const PlaneKernels& kernels) {
-  const BresenhamSteps rows = makeBresenhamSteps(srcHeight, dstHeight, midFactor);
-  const RowPlan rowPlan = makeRowPlan(srcWidth, dstWidth, midFactor);
-  const bool streaming = canStream(rowPlan.level) &&
-                         static_cast<std::size_t>(dstWidth) * static_cast<std::size_t>(dstHeight) >
-                             streamingThreshold();
-  PlaneWalker walker(dst, src, rowPlan, kernels, streaming);
+template <typename Sample>
+PlaneWalk<Sample>::PlaneWalk(const PlaneScaling<Sample>& scaling,
+                             const PlaneKernelsOf<Sample>& kernels)
+    : scaling(scaling),
+      kernels(kernels),
+      rowPlan(makeRowPlan(scaling.srcWidth, scaling.dstWidth, scaling.midFactor, activeSimdLevel(),
+                          scaling.channels, sizeof(Sample))),
+      rows(makeBresenhamSteps(scaling.srcHeight, scaling.dstHeight, scaling.midFactor)),
+      streaming(canStream(rowPlan.level) &&
+                static_cast<std::size_t>(scaling.dstWidth) * scaling.channels * sizeof(Sample) *
+                        static_cast<std::size_t>(scaling.dstHeight) >
+                    streamingThreshold()) {}
+
+template <typename Sample>
+void walkBand(const PlaneWalk<Sample>& walk, BandLines<Sample>& lines, int firstRow, int endRow) {
+  const BresenhamSteps& rows = walk.rows;
+  const int dstHeight = walk.scaling.dstHeight;
+  PlaneWalker<Sample> walker(walk, lines);
   BresenhamCursor cursor(rows, dstHeight);
-  for (int i = 0; i < rows.bodyLength; ++i) {
+  const long long exact = static_cast<long long>(firstRow) * walk.scaling.srcHeight;
+  cursor.position = static_cast<std::ptrdiff_t>(exact / dstHeight);
+  cursor.fraction = static_cast<int>(exact % dstHeight);
+  const int bodyEnd = endRow < rows.bodyLength ? endRow : rows.bodyLength;
+  for (int y = firstRow; y < bodyEnd; ++y) {
     const int sourceRow = static_cast<int>(cursor.position);
     if (!cursor.averages()) {
       walker.fillScanLine(sourceRow);
@@ -124,12 +130,28 @@ void walkPlane(uint8_t* dst, const uint8_t* src, int srcWidth, int srcHeight,
       walker.fillScanLine(sourceRow);
       walker.averageWithRowBelow(sourceRow);
     }
-    walker.emitScanLine(1);
+    walker.emitScanLine(y, y + 1);
     cursor.step();
   }
-  if (rows.tailLength > 0) {
-    // Here the cursor is on the last source row; the tail never averages.
-    walker.fillScanLine(static_cast<int>(cursor.position));
-    walker.emitScanLine(rows.tailLength);
+  const int tailStart = firstRow > rows.bodyLength ? firstRow : rows.bodyLength;
+  if (tailStart < endRow) {
+    // The tail repeats the last source row and never averages.
+    walker.fillScanLine(walk.scaling.srcHeight - 1);
+    walker.emitScanLine(tailStart, endRow);
   }
+}
+
+template struct PlaneWalk<uint8_t>;
+template struct PlaneWalk<uint16_t>;
+template void walkBand(const PlaneWalk<uint8_t>&, BandLines<uint8_t>&, int, int);
+template void walkBand(const PlaneWalk<uint16_t>&, BandLines<uint16_t>&, int, int);
+
+void walkPlane(uint8_t* dst, const uint8_t* src, int srcWidth, int srcHeight,
+               int dstWidth, int dstHeight, float midFactor,
+               const PlaneKernels& kernels) {
+  const PlaneWalk<uint8_t> walk({dst, dstWidth, src, srcWidth, srcWidth, srcHeight, dstWidth,
+                                 dstHeight, 1, midFactor},
+                                kernels);
+  BandLines<uint8_t> lines(dstWidth);
+  walkBand(walk, lines, 0, dstHeight);
 }

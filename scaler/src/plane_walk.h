@@ -1,26 +1,82 @@
-// The walk down a plane, parameterised by its row kernels so that the same
-// walk runs with the reference kernels (the definition of the output) and
-// with the fast ones (what bresenhamScalePlane uses).
+// The walk down a plane, for either sample type and any pixel size,
+// parameterised by its row kernels so that the same walk runs with the
+// reference kernels (the definition of the output) and with the fast ones.
+// Every shape the library takes (strided planes, interleaved pixels, bands,
+// frames) is this one walk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
+#include "bresenham_steps.h"
 #include "row_kernels.h"
 
-struct PlaneKernels {
-  ScaleRowKernel scaleRow;
-  ScaleRowPairKernel scaleRowPair;  // used when a row and the row below both need scaling
-  AverageRowsKernel averageRows;
-  ScaleBelowAndAverageKernel scaleBelowAndAverage;  // averaging with a row scaled afresh
+template <typename Sample>
+struct PlaneKernelsOf {
+  ScaleRowKernelOf<Sample> scaleRow;
+  ScaleRowPairKernelOf<Sample> scaleRowPair;  // used when a row and the row below both need scaling
+  AverageRowsKernelOf<Sample> averageRows;
+  ScaleBelowAndAverageKernelOf<Sample> scaleBelowAndAverage;  // averaging with a row scaled afresh
 };
+using PlaneKernels = PlaneKernelsOf<uint8_t>;
 
-inline constexpr PlaneKernels kReferenceKernels{scaleRowReference, scaleRowPairReference,
-                                                averageRowsReference,
-                                                scaleBelowAndAverageReference};
+template <typename Sample>
+inline constexpr PlaneKernelsOf<Sample> kReferenceKernelsOf{
+    scaleRowReference<Sample>, scaleRowPairReference<Sample>, averageRowsReference<Sample>,
+    scaleBelowAndAverageReference<Sample>};
+inline constexpr PlaneKernels kReferenceKernels = kReferenceKernelsOf<uint8_t>;
 inline constexpr PlaneKernels kFastKernels{scaleRowFast, scaleRowPairFast, averageRowsFast,
                                            scaleBelowAndAverageFast};
 
-// All sizes at least 1; see bresenhamScalePlane.
+// One scaling of a plane of pixels: row y of each side starts at its
+// pointer + y x stride (in samples, negative for bottom-up buffers). Sizes
+// count pixels of `channels` samples; all at least 1.
+template <typename Sample>
+struct PlaneScaling {
+  Sample* dst;
+  std::ptrdiff_t dstStride;
+  const Sample* src;
+  std::ptrdiff_t srcStride;
+  int srcWidth, srcHeight, dstWidth, dstHeight;
+  int channels;
+  float midFactor;
+};
+
+// What every band of one scaling shares, worked out once: the row plan, the
+// steps down the plane and the kernels.
+template <typename Sample>
+struct PlaneWalk {
+  PlaneWalk(const PlaneScaling<Sample>& scaling, const PlaneKernelsOf<Sample>& kernels);
+  PlaneScaling<Sample> scaling;
+  PlaneKernelsOf<Sample> kernels;
+  RowPlan rowPlan;  // some kilobytes
+  BresenhamSteps rows;
+  bool streaming;  // rows go out by streaming stores
+};
+
+// The two line buffers of one band, obtained before it writes anything
+// (std::bad_alloc otherwise), so that a band never fails half-way.
+template <typename Sample>
+class BandLines {
+ public:
+  explicit BandLines(std::size_t samples)
+      : scan_(new Sample[static_cast<std::size_t>(samples)]),
+        ahead_(new Sample[static_cast<std::size_t>(samples)]) {}
+  Sample* scan() { return scan_.get(); }
+  Sample* ahead() { return ahead_.get(); }
+
+ private:
+  std::unique_ptr<Sample[]> scan_;
+  std::unique_ptr<Sample[]> ahead_;
+};
+
+// Writes destination rows firstRow <= y < endRow of the walk, each exactly
+// as the whole walk writes it, and nothing else.
+template <typename Sample>
+void walkBand(const PlaneWalk<Sample>& walk, BandLines<Sample>& lines, int firstRow, int endRow);
+
+// A packed single-channel 8-bit plane, whole; see bresenhamScalePlane.
 void walkPlane(uint8_t* dst, const uint8_t* src, int srcWidth, int srcHeight,
                int dstWidth, int dstHeight, float midFactor,
                const PlaneKernels& kernels);

@@ -1,9 +1,10 @@
 // Row kernels called by the plane walker. Each scaling kernel writes exactly
-// plan.dstWidth samples and reads only the plan.srcWidth samples of its
-// source row.
+// plan.dstWidth pixels of plan.channels interleaved samples and reads only
+// the plan.srcWidth pixels of its source row.
 //
-// The reference kernel is the plain walk and is kept as the definition of
-// the output; the fast kernel must match it bit for bit.
+// The reference kernels are the plain walk, one per sample type, and are
+// kept as the definition of the output; every other kernel must match them
+// bit for bit.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +28,7 @@ enum class RowRoute {
   Shuffles,      // SSSE3, AVX2, NEON: groups of samples from one 16- or 32-byte window
   Compress,      // AVX-512 shrinks: each 64-byte chunk of the source compressed
   Permute,       // AVX-512 enlargements: 64 samples from one 64-byte window
+  Gathers,       // AVX2, AVX-512: 8-bit pixels of 2 to 4 channels, 8 by two gathers
   Walkers,       // anything else: interleaved cursors
 };
 
@@ -37,8 +39,9 @@ inline constexpr int kMaxChunks = 256;   // source rows up to 16,384 samples com
 // Everything about scaling rows of srcWidth to dstWidth that does not depend
 // on the samples, worked out once per plane rather than once per row.
 struct RowPlan {
-  int srcWidth;
-  int dstWidth;
+  int srcWidth;   // pixels
+  int dstWidth;   // pixels
+  int channels;   // samples per pixel
   BresenhamSteps steps;
   SimdLevel level;
   RowRoute route;
@@ -69,32 +72,81 @@ struct RowPlan {
   int32_t groupBases[kMaxChunks];
   uint8_t groupOffsets[kMaxChunks][kMaxGroup];
   RowCursor afterGroups;
+  // Gathers: the cursors before pixels 0 to 7 in shufflePositions and
+  // shuffleFractions, the step of 8 in groupWhole and groupFraction; the
+  // body pixels that the groups may take, whose containers stay in the row.
+  int gatherBody;
 };
 
 // Both widths at least 1; for the given level (by default the active one).
+// The routes and their tables serve the fast kernels of single 8-bit
+// samples; the plan of pixels of several channels, or of 16-bit samples,
+// takes the Copy or the Walkers route.
 RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor);
 RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level);
+RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level, int channels,
+                    int sampleBytes);
 
-using ScaleRowKernel = void (*)(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
+template <typename Sample>
+using ScaleRowKernelOf = void (*)(Sample* dst, const Sample* src, const RowPlan& plan);
 // Scales `src` and the row below it, `srcBelow`: `ahead` receives the
 // scaled row below, `scan` the average of the two scaled rows.
-using ScaleRowPairKernel = void (*)(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
-                                    const uint8_t* srcBelow, const RowPlan& plan);
-using AverageRowsKernel = void (*)(uint8_t* accumulated, const uint8_t* below,
-                                   int width);
+template <typename Sample>
+using ScaleRowPairKernelOf = void (*)(Sample* scan, Sample* ahead, const Sample* src,
+                                      const Sample* srcBelow, const RowPlan& plan);
+// `count` samples (pixels x channels).
+template <typename Sample>
+using AverageRowsKernelOf = void (*)(Sample* accumulated, const Sample* below,
+                                     std::ptrdiff_t count);
 // Scales the row below, `srcBelow`, into `ahead` and averages it into the
 // scaled row that `scan` already holds.
-using ScaleBelowAndAverageKernel = void (*)(uint8_t* scan, uint8_t* ahead,
-                                            const uint8_t* srcBelow, const RowPlan& plan);
+template <typename Sample>
+using ScaleBelowAndAverageKernelOf = void (*)(Sample* scan, Sample* ahead,
+                                              const Sample* srcBelow, const RowPlan& plan);
+using ScaleRowKernel = ScaleRowKernelOf<uint8_t>;
+using ScaleRowPairKernel = ScaleRowPairKernelOf<uint8_t>;
+using AverageRowsKernel = AverageRowsKernelOf<uint8_t>;
+using ScaleBelowAndAverageKernel = ScaleBelowAndAverageKernelOf<uint8_t>;
 
-void scaleRowReference(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
+// Instantiated for uint8_t and uint16_t samples, any number of channels.
+template <typename Sample>
+void scaleRowReference(Sample* dst, const Sample* src, const RowPlan& plan);
+template <typename Sample>
+void scaleRowPairReference(Sample* scan, Sample* ahead, const Sample* src,
+                           const Sample* srcBelow, const RowPlan& plan);
+template <typename Sample>
+void scaleBelowAndAverageReference(Sample* scan, Sample* ahead, const Sample* srcBelow,
+                                   const RowPlan& plan);
+
+// The row-pair kernels made of a row kernel and an averaging kernel.
+template <typename Sample, ScaleRowKernelOf<Sample> kScaleRow, AverageRowsKernelOf<Sample> kAverage>
+void scaleRowPairBy(Sample* scan, Sample* ahead, const Sample* src, const Sample* srcBelow,
+                    const RowPlan& plan) {
+  kScaleRow(scan, src, plan);
+  kScaleRow(ahead, srcBelow, plan);
+  kAverage(scan, ahead, static_cast<std::ptrdiff_t>(plan.dstWidth) * plan.channels);
+}
+template <typename Sample, ScaleRowKernelOf<Sample> kScaleRow, AverageRowsKernelOf<Sample> kAverage>
+void scaleBelowAndAverageBy(Sample* scan, Sample* ahead, const Sample* srcBelow,
+                            const RowPlan& plan) {
+  kScaleRow(ahead, srcBelow, plan);
+  kAverage(scan, ahead, static_cast<std::ptrdiff_t>(plan.dstWidth) * plan.channels);
+}
+
+// Pixels of kChannels samples by the plan's route: Copy, Gathers or
+// Walkers.
+template <typename Sample, int kChannels>
+void scaleRowPixels(Sample* dst, const Sample* src, const RowPlan& plan);
+
+// The Gathers route: writes the first *done body pixels (a multiple of 8)
+// and returns the cursor before pixel *done.
+template <int kChannels>
+RowCursor scaleRowGathersAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
+
+// Single 8-bit samples, by the plan's route.
 void scaleRowFast(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
-void scaleRowPairReference(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
-                           const uint8_t* srcBelow, const RowPlan& plan);
 void scaleRowPairFast(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
                       const uint8_t* srcBelow, const RowPlan& plan);
-void scaleBelowAndAverageReference(uint8_t* scan, uint8_t* ahead, const uint8_t* srcBelow,
-                                   const RowPlan& plan);
 void scaleBelowAndAverageFast(uint8_t* scan, uint8_t* ahead, const uint8_t* srcBelow,
                               const RowPlan& plan);
 
@@ -125,7 +177,8 @@ RowCursor scaleRowPairPermute(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
 void scaleBelowAndAveragePermute(uint8_t* scan, uint8_t* ahead, const uint8_t* srcBelow,
                                  const RowPlan& plan);
 
-// accumulated[x] = averagePixels(accumulated[x], below[x]) for every x.
-void averageRowsReference(uint8_t* accumulated, const uint8_t* below,
-                          int width);
-void averageRowsFast(uint8_t* accumulated, const uint8_t* below, int width);
+// accumulated[x] = floor((accumulated[x] + below[x]) / 2) for every x.
+template <typename Sample>
+void averageRowsReference(Sample* accumulated, const Sample* below, std::ptrdiff_t count);
+void averageRowsFast(uint8_t* accumulated, const uint8_t* below, std::ptrdiff_t count);
+void averageRowsFast(uint16_t* accumulated, const uint16_t* below, std::ptrdiff_t count);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <initializer_list>
 
 #include "row_kernels.h"
@@ -58,6 +59,38 @@ RowRoute routeFor(int srcWidth, int dstWidth, const BresenhamSteps& steps, SimdL
   return RowRoute::Walkers;
 }
 
+// Pixels of several samples: gathers for 8-bit ones where the level has
+// them and the byte offsets and fractions fit 32-bit lanes.
+RowRoute pixelRouteFor(int srcWidth, int dstWidth, SimdLevel level, int sampleBytes) {
+  if (srcWidth == dstWidth) return RowRoute::Copy;
+  const bool gathers = level == SimdLevel::Avx2 || level == SimdLevel::Avx512;
+  if (gathers && sampleBytes == 1 && srcWidth < (1 << 28) && dstWidth < (1 << 29))
+    return RowRoute::Gathers;
+  return RowRoute::Walkers;
+}
+
+// The lanes of the gathers and the body pixels they may take: the 4-byte
+// container of a 2- or 3-byte pixel reads past it, which stays in the row
+// while the pixel's blend partner lies at most at srcWidth - 2, so for
+// pixels at most at srcWidth - 3.
+void planGathers(RowPlan& plan, int pixelBytes) {
+  for (int lane = 0; lane < 8; ++lane) {
+    const RowCursor start = cursorBefore(lane, plan.srcWidth, plan.dstWidth);
+    plan.shufflePositions[lane] = static_cast<int32_t>(start.position);
+    plan.shuffleFractions[lane] = start.fraction;
+  }
+  const RowCursor groupStep = cursorBefore(8, plan.srcWidth, plan.dstWidth);
+  plan.groupWhole = static_cast<int>(groupStep.position);
+  plan.groupFraction = groupStep.fraction;
+  const bool exact = pixelBytes == 4;
+  const long long inRow =
+      exact ? plan.steps.bodyLength
+      : plan.srcWidth < 3
+          ? 0
+          : ((plan.srcWidth - 2LL) * plan.dstWidth + plan.srcWidth - 1) / plan.srcWidth;
+  plan.gatherBody = static_cast<int>(std::min<long long>(inRow, plan.steps.bodyLength));
+}
+
 // The pick and blend masks of every chunk, from one walk of the body.
 void planChunks(RowPlan& plan) {
   const BresenhamSteps& steps = plan.steps;
@@ -99,13 +132,22 @@ RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor) {
 }
 
 RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level) {
+  return makeRowPlan(srcWidth, dstWidth, midFactor, level, 1, 1);
+}
+
+RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level, int channels,
+                    int sampleBytes) {
   RowPlan plan;
   plan.srcWidth = srcWidth;
   plan.dstWidth = dstWidth;
+  plan.channels = channels;
   plan.steps = makeBresenhamSteps(srcWidth, dstWidth, midFactor);
   plan.level = level;
-  const ShuffleShape shape = shuffleShapeFor(srcWidth, dstWidth, level);
-  plan.route = routeFor(srcWidth, dstWidth, plan.steps, level, shape);
+  const bool singleBytes = channels == 1 && sampleBytes == 1;
+  const ShuffleShape shape =
+      singleBytes ? shuffleShapeFor(srcWidth, dstWidth, level) : ShuffleShape{0, 0};
+  plan.route = singleBytes ? routeFor(srcWidth, dstWidth, plan.steps, level, shape)
+                           : pixelRouteFor(srcWidth, dstWidth, level, sampleBytes);
   const RowCursor laneStep = cursorBefore(kRowLanes, srcWidth, dstWidth);
   plan.laneWhole = laneStep.position;
   plan.laneFraction = laneStep.fraction;
@@ -115,6 +157,7 @@ RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level
   plan.shuffleWindow = shape.window;
   plan.chunks = 0;
   plan.groups = 0;
+  plan.gatherBody = 0;
   if (plan.route == RowRoute::Shuffles) {
     for (int lane = 0; lane < kMaxGroup; ++lane) {
       const RowCursor start = cursorBefore(lane, srcWidth, dstWidth);
@@ -127,6 +170,7 @@ RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level
     // Lanes may run a group or two past the row before the walk stops.
     plan.narrowLanes = srcWidth < (1 << 15) - 256 && dstWidth < (1 << 15);
   }
+  if (plan.route == RowRoute::Gathers) planGathers(plan, channels * sampleBytes);
   if (plan.route == RowRoute::Compress) planChunks(plan);
   if (plan.route == RowRoute::Permute) planGroups(plan);
   return plan;

@@ -7,11 +7,7 @@
 //   scale_row_avx2.cpp) where a group of samples fits in a 16- or 32-byte
 //   window; the end of the row, where a window would pass it, by one cursor.
 // - Compress, Permute: AVX-512 (scale_row_avx512.cpp).
-// - Walkers: several independent cursors, each covering every kRowLanes-th
-//   destination sample, break the carry chain of a single fraction so that
-//   the CPU can overlap their steps. Averaging is branch-free:
-//   averagePixels(a, a) == a, so the second sample is read at position
-//   + (fraction >= threshold), which is inside the row whenever it is 1.
+// - Walkers: interleaved cursors (cursor_walk.h).
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -22,26 +18,10 @@
 #include <arm_neon.h>
 #endif
 
+#include "cursor_walk.h"
 #include "row_kernels.h"
 
 namespace {
-
-inline uint8_t sampleAt(const uint8_t* src, const RowCursor& cursor, int threshold) {
-  const std::ptrdiff_t next = cursor.position + (cursor.fraction >= threshold);
-  return static_cast<uint8_t>((src[cursor.position] + src[next]) >> 1);
-}
-
-// Moves by `whole` samples and fraction/dstWidth; carryAt is dstWidth -
-// fraction, so the sum never overflows.
-inline void advance(RowCursor& cursor, std::ptrdiff_t whole, int fraction, int carryAt) {
-  cursor.position += whole;
-  if (cursor.fraction >= carryAt) {
-    cursor.fraction -= carryAt;
-    ++cursor.position;
-  } else {
-    cursor.fraction += fraction;
-  }
-}
 
 // The vector group kernels of the Shuffles and Permute routes, for one row
 // and for a row with the row below.
@@ -94,39 +74,6 @@ void pickEveryNth(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
   for (; i < count; ++i) dst[i] = src[i * stride];
 }
 
-// Body samples from `begin` on by one cursor that stands before `begin`.
-void walkSingle(uint8_t* dst, const uint8_t* src, int begin, RowCursor cursor,
-                const RowPlan& plan) {
-  const BresenhamSteps& steps = plan.steps;
-  const int carryAt = plan.dstWidth - steps.fractionStep;
-  for (int i = begin; i < steps.bodyLength; ++i) {
-    dst[i] = sampleAt(src, cursor, steps.threshold);
-    advance(cursor, steps.wholeStep, steps.fractionStep, carryAt);
-  }
-}
-
-// Copies of the last source sample after the body.
-void fillTail(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
-  std::memset(dst + plan.steps.bodyLength, src[plan.srcWidth - 1],
-              static_cast<std::size_t>(plan.steps.tailLength));
-}
-
-void walkInterleaved(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
-  const BresenhamSteps& steps = plan.steps;
-  const int covered = steps.bodyLength - steps.bodyLength % kRowLanes;
-  const int laneCarryAt = plan.dstWidth - plan.laneFraction;
-  RowCursor lanes[kRowLanes];
-  std::copy(plan.laneStarts, plan.laneStarts + kRowLanes, lanes);
-  for (int i = 0; i < covered; i += kRowLanes) {
-    for (int lane = 0; lane < kRowLanes; ++lane) {
-      dst[i + lane] = sampleAt(src, lanes[lane], steps.threshold);
-      advance(lanes[lane], plan.laneWhole, plan.laneFraction, laneCarryAt);
-    }
-  }
-  // Lane 0 now stands before sample `covered`.
-  walkSingle(dst, src, covered, lanes[0], plan);
-}
-
 }  // namespace
 
 void scaleRowFast(uint8_t* __restrict dst, const uint8_t* __restrict src,
@@ -142,17 +89,18 @@ void scaleRowFast(uint8_t* __restrict dst, const uint8_t* __restrict src,
     case RowRoute::Permute: {
       int done = 0;
       const RowCursor cursor = groupKernelsFor(plan).row(dst, src, plan, &done);
-      walkSingle(dst, src, done, cursor, plan);
+      walkSingle<uint8_t, 1>(dst, src, done, cursor, plan);
       break;
     }
     case RowRoute::Compress:
       scaleRowCompress(dst, src, plan);
       break;
+    case RowRoute::Gathers:  // planned for pixels of several bytes only
     case RowRoute::Walkers:
-      walkInterleaved(dst, src, plan);
+      walkInterleaved<uint8_t, 1>(dst, src, plan);
       break;
   }
-  fillTail(dst, src, plan);
+  fillTail<uint8_t, 1>(dst, src, plan);
 }
 
 void scaleRowPairFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
@@ -172,8 +120,8 @@ void scaleRowPairFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
   int done = 0;
   const RowCursor cursor = groupKernelsFor(plan).pair(scan, ahead, src, srcBelow, plan, &done);
   for (const auto& [line, row] : {std::pair{scan, src}, std::pair{ahead, srcBelow}}) {
-    walkSingle(line, row, done, cursor, plan);
-    fillTail(line, row, plan);
+    walkSingle<uint8_t, 1>(line, row, done, cursor, plan);
+    fillTail<uint8_t, 1>(line, row, plan);
   }
   averageRowsFast(scan + done, ahead + done, plan.dstWidth - done);
 }
@@ -187,7 +135,7 @@ void scaleBelowAndAverageFast(uint8_t* __restrict scan, uint8_t* __restrict ahea
   }
   // The body in one pass; the tail of copies after it.
   scaleBelowAndAveragePermute(scan, ahead, srcBelow, plan);
-  fillTail(ahead, srcBelow, plan);
+  fillTail<uint8_t, 1>(ahead, srcBelow, plan);
   const int body = plan.steps.bodyLength;
   averageRowsFast(scan + body, ahead + body, plan.dstWidth - body);
 }

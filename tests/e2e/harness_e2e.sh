@@ -81,6 +81,81 @@ check_report_failure() {
   grep -q 'comparison.txt' err.txt || fail "no message naming the report: $(cat err.txt)"
 }
 
+# The frame around the window whose title is $1, with or without a note of
+# its scale: "x y width height" on the screen; the client's in client_*.
+frame_of() {
+  local id info extents
+  id=$(xdotool search --onlyvisible --name "^$1( \\(|\$)" | head -n 1)
+  [ -n "$id" ] || return 1
+  info=$(xwininfo -id "$id")
+  client_x=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$info")
+  client_y=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$info")
+  client_w=$(awk '/^ *Width:/ { print $2 }' <<<"$info")
+  client_h=$(awk '/^ *Height:/ { print $2 }' <<<"$info")
+  extents=$(xprop -id "$id" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ',')
+  [ -n "$extents" ] || return 1
+  read -r left right top bottom <<<"$extents"
+  title=$(xdotool getwindowname "$id")
+  echo "$((client_x - left)) $((client_y - top)) $((client_w + left + right)) $((client_h + top + bottom))"
+}
+
+# All three frames, one line each in the order of the titles, once the
+# window manager has stopped moving them.
+frames() {
+  local previous="" current
+  for _ in $(seq 50); do
+    current=$(for t in "Original" "Undo Nearest Neighbor" "Undo Bresenham"; do frame_of "$t" || echo none; done)
+    [ "$current" = "$previous" ] && ! grep -q none <<<"$current" && { echo "$current"; return 0; }
+    previous=$current
+    sleep 0.1
+  done
+  fail "the windows did not settle: $current"
+}
+
+# $1 is the screen, $2 the photograph.
+check_window_layout() {
+  local work_area
+  work_area=$(xprop -root _NET_WORKAREA | sed -n 's/.*= *//p' | cut -d, -f1-4 | tr -d ',')
+  [ -n "$work_area" ] || work_area="0 0 ${1%x*} ${1#*x}"
+  frames >frames.txt
+  # 1920 pixels leave room for a row of three readable status bars.
+  local row=0
+  [ "${1%x*}" -ge 1920 ] && row=1
+  awk -v area="$work_area" -v row="$row" '
+    { x[NR] = $1; y[NR] = $2; w[NR] = $3; h[NR] = $4 }
+    END {
+      split(area, a, " ")
+      for (i = 1; i <= 3; ++i) {
+        if (x[i] < a[1] || y[i] < a[2] || x[i] + w[i] > a[1] + a[3] || y[i] + h[i] > a[2] + a[4]) {
+          print "window " i " lies outside the work area " area; exit 1
+        }
+        for (j = i + 1; j <= 3; ++j) {
+          if (x[i] < x[j] + w[j] && x[j] < x[i] + w[i] && y[i] < y[j] + h[j] && y[j] < y[i] + h[i]) {
+            print "windows " i " and " j " overlap"; exit 1
+          }
+          if (row && y[j] != y[i]) { print "windows " i " and " j " are not in one row"; exit 1 }
+          # Reading order: left to right, then the next row down.
+          if (!(y[j] >= y[i] + h[i] || (y[j] == y[i] && x[j] >= x[i] + w[i]))) {
+            print "window " j " is not after window " i; exit 1
+          }
+        }
+      }
+    }' frames.txt || fail "$1, $2: $(awk '{ printf "%s; ", $0 }' frames.txt)"
+  frame_of "Original" >/dev/null
+  local one_to_one=false
+  [ "$2" = coffee.jpg ] && [ "${1%x*}" -ge 1920 ] && one_to_one=true
+  if $one_to_one; then
+    [ "$title" = "Original" ] || fail "$1, $2: scaled down: $title"
+    # The photograph's own pixels, somewhere below the tool bar.
+    import -window root screen.png
+    convert screen.png -crop "${client_w}x${client_h}+${client_x}+${client_y}" +repage client.png
+    compare -metric AE -subimage-search client.png "$data/coffee.jpg" null: 2>compare.txt ||
+      fail "$1, $2: not shown at 1:1: $(cat compare.txt)"
+  else
+    [[ "$title" =~ ^Original\ \(shown\ at\ [0-9]+\.[0-9]%\)$ ]] || fail "$1, $2: title '$title'"
+  fi
+}
+
 case "$case_name" in
   full_sweep)
     cp "$data/coffee.jpg" mexico.jpg
@@ -186,12 +261,45 @@ case "$case_name" in
     if [ "$5" = close_window ]; then
       wmctrl -c "Undo Nearest Neighbor"
     else
-      window=$(xdotool search --sync --name '^Undo Bresenham$' | head -n 1)
+      window=$(xdotool search --sync --name '^Undo Bresenham( |$)' | head -n 1)
       xdotool windowfocus --sync "$window" key Escape
     fi
     for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
     if kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; fail "still running"; fi
     wait "$pid" || fail "exit status $?"
+    ;;
+  window_layout_*)
+    # On a WIDTHxHEIGHT screen with a window manager, the windows of a
+    # 4000 x 2667 photograph and of the 600 x 400 one lie inside the work
+    # area, none over another, in reading order. Where three fit side by
+    # side, the small one is shown at 1:1 and its report is a full run's.
+    screen=${case_name#window_layout_}
+    convert "$data/coffee.jpg" -resize '4000x2667!' large.jpg
+    for photo in large.jpg "$data/coffee.jpg"; do
+      cp "$photo" mexico.jpg
+      rm -f comparison.txt
+      xvfb --screen "$screen" "$self" layout_inner "$binary" "$data" "$work" "$screen" \
+        "$(basename "$photo")" || fail "$screen, $(basename "$photo"): the checks above failed"
+      if [ "$photo" = large.jpg ]; then expect_partial_report 3; else check_report_lines; fi
+    done
+    cmp -s comparison.txt "$(dirname "$self")/../fixtures/comparison-coffee.txt" ||
+      fail "the report of the small photograph differs from the fixture"
+    ;;
+  layout_inner)  # inside xvfb-run: start under openbox, check the windows, stop as $6 says
+    cd "$4"
+    screen=$5
+    openbox >/dev/null 2>&1 &
+    for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
+    "$binary" >out.txt 2>err.txt &
+    pid=$!
+    wait_for_lines 3
+    check_window_layout "$screen" "$6"
+    if [ "$6" = large.jpg ]; then
+      window=$(xdotool search --onlyvisible --name '^Undo Bresenham ' | head -n 1)
+      xdotool windowfocus --sync "$window" key Escape
+    fi
+    wait "$pid" || fail "exit status $?: $(cat err.txt)"
+    exit 0
     ;;
   *)
     fail "unknown case"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build tree into a fresh prefix, then builds and runs a small
 # project that finds the scaler there with find_package, and the same
-# program built from `pkg-config --cflags --libs` alone.
+# program built from `pkg-config --cflags --libs` alone (which links the
+# shared library).
 #   install_test.sh BUILD_DIR CONSUMER_SOURCE_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -20,10 +21,10 @@ expected=$'0 20 40 40\n40 60 80 80\n80 100 120 120\n80 100 120 120'
 actual=$("$work/consumer/consumer")
 [ "$actual" = "$expected" ] || { echo "FAIL: consumer printed:"; echo "$actual"; exit 1; } >&2
 
-libdir=$(dirname "$(find "$work/prefix" -name bresenham_scaler.pc)")
-[ -n "$libdir" ] || { echo "FAIL: no bresenham_scaler.pc installed" >&2; exit 1; }
-read -r -a flags <<<"$(PKG_CONFIG_PATH="$libdir" pkg-config --cflags --libs bresenham_scaler)"
+pcdir=$(dirname "$(find "$work/prefix" -name bresenham_scaler.pc)")
+[ -n "$pcdir" ] || { echo "FAIL: no bresenham_scaler.pc installed" >&2; exit 1; }
+read -r -a flags <<<"$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs bresenham_scaler)"
 "${CXX:-c++}" -o "$work/pc-consumer" "$consumer/main.cpp" "${flags[@]}"
-actual=$("$work/pc-consumer")
+actual=$(LD_LIBRARY_PATH="$(dirname "$pcdir")" "$work/pc-consumer")
 [ "$actual" = "$expected" ] || { echo "FAIL: the pkg-config consumer printed:"; echo "$actual"; exit 1; } >&2
 echo PASS

@@ -8,7 +8,7 @@
 namespace {
 
 ResultsRow sampleRow(const std::string& image) {
-  RoundTripMeasures measures{1234, 0.1234567, 17, 31.41592, 0.98765432};
+  RoundTripMeasures measures{1234, 0.1234567, 17, 31.41592, 0.98765432, {}};
   return {image, cv::Size(600, 400), "bresenham", 50, cv::Size(300, 200), measures};
 }
 
@@ -16,7 +16,7 @@ TEST(ResultsCsv, FormatsFixedPlaces) {
   EXPECT_EQ(formatResultsRow(sampleRow("a.jpg")),
             "a.jpg,600,400,bresenham,50,300,200,1234,0.123457,17,31.4159,0.987654\n");
   ResultsRow exact = sampleRow("a.jpg");
-  exact.measures = {0, 0, 0, INFINITY, 1.0};
+  exact.measures = {0, 0, 0, INFINITY, 1.0, {}};
   EXPECT_EQ(formatResultsRow(exact), "a.jpg,600,400,bresenham,50,300,200,0,0.000000,0,inf,1.000000\n");
   exact.measures.ssim.reset();
   EXPECT_EQ(formatResultsRow(exact), "a.jpg,600,400,bresenham,50,300,200,0,0.000000,0,inf,\n");

@@ -1,0 +1,30 @@
+// Keyed by the sample type and the pixel size; the level picks its routes
+// inside the kernels (from the row plan and the active level).
+#include "kernel_table.h"
+
+namespace {
+
+template <typename Sample, int kChannels>
+constexpr PlaneKernelsOf<Sample> kPixelKernels{
+    scaleRowPixels<Sample, kChannels>,
+    scaleRowPairBy<Sample, scaleRowPixels<Sample, kChannels>, averageRowsFast>,
+    averageRowsFast,
+    scaleBelowAndAverageBy<Sample, scaleRowPixels<Sample, kChannels>, averageRowsFast>};
+
+constexpr PlaneKernelsOf<uint8_t> kBytePixelKernels[] = {
+    kFastKernels, kPixelKernels<uint8_t, 2>, kPixelKernels<uint8_t, 3>, kPixelKernels<uint8_t, 4>};
+constexpr PlaneKernelsOf<uint16_t> kWordPixelKernels[] = {
+    kPixelKernels<uint16_t, 1>, kPixelKernels<uint16_t, 2>, kPixelKernels<uint16_t, 3>,
+    kPixelKernels<uint16_t, 4>};
+
+}  // namespace
+
+template <>
+PlaneKernelsOf<uint8_t> planeKernelsFor<uint8_t>(SimdLevel, int channels) {
+  return kBytePixelKernels[channels - 1];
+}
+
+template <>
+PlaneKernelsOf<uint16_t> planeKernelsFor<uint16_t>(SimdLevel, int channels) {
+  return kWordPixelKernels[channels - 1];
+}

@@ -1,0 +1,31 @@
+// The fast kernels of pixels of several samples: AVX2 gathers for 8-bit
+// pixels (scale_row_pixels_avx2.cpp) where the plan takes them, cursors
+// (cursor_walk.h) for the rest of the row and everywhere else.
+#include "cursor_walk.h"
+#include "row_kernels.h"
+
+template <typename Sample, int kChannels>
+void scaleRowPixels(Sample* __restrict dst, const Sample* __restrict src, const RowPlan& plan) {
+  if (plan.route == RowRoute::Copy) {
+    std::memcpy(dst, src, static_cast<std::size_t>(plan.dstWidth) * kChannels * sizeof(Sample));
+    return;
+  }
+  int done = 0;
+  RowCursor cursor{0, 0};
+  if constexpr (sizeof(Sample) == 1)
+    if (plan.route == RowRoute::Gathers)
+      cursor = scaleRowGathersAvx2<kChannels>(dst, src, plan, &done);
+  if (done == 0)
+    walkInterleaved<Sample, kChannels>(dst, src, plan);
+  else
+    walkSingle<Sample, kChannels>(dst, src, done, cursor, plan);
+  fillTail<Sample, kChannels>(dst, src, plan);
+}
+
+template void scaleRowPixels<uint8_t, 2>(uint8_t*, const uint8_t*, const RowPlan&);
+template void scaleRowPixels<uint8_t, 3>(uint8_t*, const uint8_t*, const RowPlan&);
+template void scaleRowPixels<uint8_t, 4>(uint8_t*, const uint8_t*, const RowPlan&);
+template void scaleRowPixels<uint16_t, 1>(uint16_t*, const uint16_t*, const RowPlan&);
+template void scaleRowPixels<uint16_t, 2>(uint16_t*, const uint16_t*, const RowPlan&);
+template void scaleRowPixels<uint16_t, 3>(uint16_t*, const uint16_t*, const RowPlan&);
+template void scaleRowPixels<uint16_t, 4>(uint16_t*, const uint16_t*, const RowPlan&);

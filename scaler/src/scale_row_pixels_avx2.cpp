@@ -1,0 +1,115 @@
+// The Gathers route of the pixel kernels, for x86 CPUs with AVX2: 8-bit
+// pixels of 2 to 4 channels. (For 16-bit pixels the cursors measured
+// faster than gathers.)
+//
+// Eight cursors in 32-bit lanes, stepped eight pixels at a time, give the
+// byte offset of each destination pixel's source pixel and of its blend
+// partner (the pixel itself when not averaging: the mean of a sample with
+// itself is that sample). Two gathers of 4-byte containers fetch them, a
+// floor mean of bytes blends them, and a byte shuffle keeps the pixel's
+// own bytes of each container. A container wider than its pixel reads a
+// byte or two past it, so groups run only while every such read stays in
+// the row (plan.gatherBody).
+#include "row_kernels.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#include <immintrin.h>
+
+#define KERNEL __attribute__((target("avx2")))
+
+namespace {
+
+KERNEL inline __m256i floorMean(__m256i a, __m256i b) {
+  const __m256i half = _mm256_and_si256(_mm256_srli_epi16(_mm256_xor_si256(a, b), 1),
+                                        _mm256_set1_epi8(0x7F));
+  return _mm256_add_epi8(_mm256_and_si256(a, b), half);
+}
+
+// Stores the first kPixel bytes of each of the 8 containers of a register:
+// a shuffle packs them at the bottom of each half, a permutation joins the
+// halves, a masked store writes exactly them.
+template <int kPixel>
+struct PixelStore {
+  static constexpr int kPerHalf = 4;
+  static constexpr int kHalfDwords = kPerHalf * kPixel / 4;  // 2 (2-byte), 3 (3-byte)
+
+  KERNEL PixelStore() {
+    alignas(32) int8_t bytes[32];
+    for (int half = 0; half < 2; ++half)
+      for (int b = 0; b < 16; ++b) {
+        const int pixel = b / kPixel, byte = b % kPixel;
+        bytes[16 * half + b] = static_cast<int8_t>(pixel < kPerHalf ? pixel * 4 + byte : -1);
+      }
+    pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
+    join = kHalfDwords == 2 ? _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7)
+                            : _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    keep = kHalfDwords == 2 ? _mm256_setr_epi32(-1, -1, -1, -1, 0, 0, 0, 0)
+                            : _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0);
+  }
+
+  KERNEL void store(uint8_t* dst, __m256i containers) const {
+    if constexpr (kPixel == 4) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), containers);
+    } else {
+      const __m256i packed = _mm256_shuffle_epi8(containers, pick);
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(dst), keep,
+                             _mm256_permutevar8x32_epi32(packed, join));
+    }
+  }
+
+  __m256i pick, join, keep;
+};
+
+template <int kPixel>
+KERNEL RowCursor gatherGroups(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
+  __m256i positions =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.shufflePositions));
+  __m256i fractions =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.shuffleFractions));
+  const __m256i lastBelowThreshold = _mm256_set1_epi32(plan.steps.threshold - 1);
+  const __m256i lastBelowCarry = _mm256_set1_epi32(plan.dstWidth - plan.groupFraction - 1);
+  const __m256i width = _mm256_set1_epi32(plan.dstWidth);
+  const __m256i whole = _mm256_set1_epi32(plan.groupWhole);
+  const __m256i fraction = _mm256_set1_epi32(plan.groupFraction);
+  const __m256i pixelBytes = _mm256_set1_epi32(kPixel);
+  const PixelStore<kPixel> pixels;
+  const auto* base = reinterpret_cast<const int*>(src);
+  int i = 0;
+  for (; i + 8 <= plan.gatherBody; i += 8) {
+    const __m256i averages = _mm256_cmpgt_epi32(fractions, lastBelowThreshold);
+    const __m256i partners = _mm256_sub_epi32(positions, averages);
+    const __m256i first =
+        _mm256_i32gather_epi32(base, _mm256_mullo_epi32(positions, pixelBytes), 1);
+    const __m256i second =
+        _mm256_i32gather_epi32(base, _mm256_mullo_epi32(partners, pixelBytes), 1);
+    pixels.store(dst + i * kPixel, floorMean(first, second));
+    const __m256i carries = _mm256_cmpgt_epi32(fractions, lastBelowCarry);
+    positions = _mm256_sub_epi32(_mm256_add_epi32(positions, whole), carries);
+    fractions = _mm256_sub_epi32(_mm256_add_epi32(fractions, fraction),
+                                 _mm256_and_si256(carries, width));
+  }
+  *done = i;
+  return {_mm256_cvtsi256_si32(positions), _mm256_cvtsi256_si32(fractions)};
+}
+
+}  // namespace
+
+template <int kChannels>
+RowCursor scaleRowGathersAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
+  return gatherGroups<kChannels>(dst, src, plan, done);
+}
+
+#else
+
+template <int kChannels>
+RowCursor scaleRowGathersAvx2(uint8_t*, const uint8_t*, const RowPlan&, int* done) {
+  *done = 0;
+  return {0, 0};
+}
+
+#endif
+
+template RowCursor scaleRowGathersAvx2<2>(uint8_t*, const uint8_t*, const RowPlan&, int*);
+template RowCursor scaleRowGathersAvx2<3>(uint8_t*, const uint8_t*, const RowPlan&, int*);
+template RowCursor scaleRowGathersAvx2<4>(uint8_t*, const uint8_t*, const RowPlan&, int*);

@@ -1,0 +1,47 @@
+#include "scaling_checks.h"
+
+#include <cstdint>
+
+#include "bresenham_scaler.h"
+
+namespace {
+
+// |stride| without overflow at PTRDIFF_MIN.
+std::uint64_t magnitude(std::ptrdiff_t stride) {
+  return stride < 0 ? 0 - static_cast<std::uint64_t>(stride) : static_cast<std::uint64_t>(stride);
+}
+
+// Whether rows of rowSamples, `height` of them `stride` apart, span no
+// more bytes than a ptrdiff_t counts.
+bool fitsAddressSpace(std::ptrdiff_t stride, std::uint64_t rowSamples, int height,
+                      std::size_t sampleBytes) {
+  const std::uint64_t limit = static_cast<std::uint64_t>(PTRDIFF_MAX) / sampleBytes;
+  if (rowSamples > limit) return false;
+  return height == 1 ||
+         magnitude(stride) <= (limit - rowSamples) / static_cast<std::uint64_t>(height - 1);
+}
+
+}  // namespace
+
+template <typename Sample>
+int checkPlaneScaling(const PlaneScaling<Sample>& s) {
+  if (s.dst == nullptr || s.src == nullptr) return BRESENHAM_SCALER_ERROR_NULL_POINTER;
+  if (s.srcWidth < 1 || s.srcHeight < 1 || s.dstWidth < 1 || s.dstHeight < 1)
+    return BRESENHAM_SCALER_ERROR_SIZE;
+  if (s.channels < 1 || s.channels > 4) return BRESENHAM_SCALER_ERROR_CHANNELS;
+  const std::uint64_t srcRow = static_cast<std::uint64_t>(s.srcWidth) * s.channels;
+  const std::uint64_t dstRow = static_cast<std::uint64_t>(s.dstWidth) * s.channels;
+  if (magnitude(s.srcStride) < srcRow || magnitude(s.dstStride) < dstRow)
+    return BRESENHAM_SCALER_ERROR_STRIDE;
+  if (!fitsAddressSpace(s.srcStride, srcRow, s.srcHeight, sizeof(Sample)) ||
+      !fitsAddressSpace(s.dstStride, dstRow, s.dstHeight, sizeof(Sample)))
+    return BRESENHAM_SCALER_ERROR_TOO_LARGE;
+  return BRESENHAM_SCALER_OK;
+}
+
+template int checkPlaneScaling(const PlaneScaling<uint8_t>&);
+template int checkPlaneScaling(const PlaneScaling<uint16_t>&);
+
+bool isBandOf(int firstRow, int endRow, int dstHeight) {
+  return 0 <= firstRow && firstRow <= endRow && endRow <= dstHeight;
+}
