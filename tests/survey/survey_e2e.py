@@ -567,6 +567,8 @@ class Resuming(SurveyCase):
             "scales": (self.args(out, 2, "--scales", "1-200,300"), None,
                        "its scales are 1-499, not 1-200,300"),
             "shard": (self.args(out, 2, "--shard", "1/2"), None, "its shard is 0/1, not 1/2"),
+            "measures": (self.args(out, 2, "--measures", "sad,psnr"), None,
+                         "its measures are sad,mae,max_error,psnr,ssim, not sad,psnr"),
             "inputs": (self.args(out, 2)[:-1], None, "it has 3 inputs, not 2"),
             "a changed input": (self.args(out, 2), changed_input, self.photo + " has changed since"),
             "another version": (self.args(out, 2), another_version, "another scale-survey (version 0."),
