@@ -2,7 +2,9 @@
 // many images and scales by the total of absolute differences, PSNR and
 // SSIM of each round trip, on every core; with --shard and merge, over
 // several machines.
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <new>
@@ -16,6 +18,8 @@
 
 #include "butteraugli.h"
 #include "inputs.h"
+#include "interruption.h"
+#include "journal.h"
 #include "manifest.h"
 #include "merge.h"
 #include "output_file.h"
@@ -51,6 +55,7 @@ struct CommandLine {
   std::string out = "survey";
   std::string shard = "0/1";
   bool quiet = false;
+  bool resume = false;
   CLI::App* merge = nullptr;
   std::string mergeOut;
   std::vector<std::string> shardDirs;
@@ -72,6 +77,7 @@ struct CommandLine {
     app.add_option("--shard", shard, "K/N: only the work items whose index is K modulo N")
         ->capture_default_str();
     app.add_flag("--quiet", quiet, "No progress on stderr");
+    app.add_flag("--resume", resume, "Go on from the journal that an interrupted run left in --out");
     app.add_option("inputs", inputs, "Image files, folders or patterns");
     merge = app.add_subcommand("merge", "Merge the shards of one survey into --out");
     merge->add_option("--out", mergeOut, "Output folder")->required();
@@ -112,7 +118,29 @@ std::optional<SurveyOptions> surveyOptions(const CommandLine& line, std::string*
   options.jobs = line.jobs;
   options.outDir = line.out;
   options.quiet = line.quiet;
+  options.resume = line.resume;
   return options;
+}
+
+// Names the exception being handled on stderr.
+void reportFailure() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "scale-survey: out of memory\n");
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "scale-survey: %s\n", failure.what());
+  } catch (...) {
+    std::fprintf(stderr, "scale-survey: an unknown failure\n");
+  }
+}
+
+void sayHowToResume(const Journal& journal, const SurveyOptions& options) {
+  std::fprintf(stderr,
+               "scale-survey: %s of %s items are kept in %s; to go on, run the same command "
+               "with --resume\n",
+               withThousands(journal.records()).c_str(),
+               withThousands(shardItemCount(options)).c_str(), journal.path().c_str());
 }
 
 int survey(const SurveyOptions& options) {
@@ -123,6 +151,15 @@ int survey(const SurveyOptions& options) {
                  error.message().c_str());
     return kFailureStatus;
   }
+  const InterruptionHandlers interruption;
+  std::optional<Journal> journal;
+  try {
+    journal.emplace(options,
+                    [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
+  } catch (const JournalRefused& refusal) {
+    std::fprintf(stderr, "scale-survey: %s\n", refusal.what());
+    return kUsageStatus;
+  }
   // Until the new manifest is written last, the folder does not pass for a
   // finished survey.
   const std::string manifestPath = options.outDir + "/" + kManifestFileName;
@@ -130,22 +167,45 @@ int survey(const SurveyOptions& options) {
 
   Progress progress(Progress::styleFor(options.quiet), shardItemCount(options),
                     static_cast<int>(options.inputs.size()));
+  if (journal->recordsResumed() > 0) progress.resumed(journal->recordsResumed());
   SurveyManifest manifest = manifestFor(options);
-  {
-    OutputFile results(options.outDir + "/results.csv");
-    results.write(resultsHeader(options.measures) + "\n");
+  try {
     const bool butteraugli = hasMeasure(options.measures, Measure::Butteraugli) && !options.quiet;
     if (butteraugli) progress.message(butteraugliForecast());
-    manifest.failedInputs = runSurvey(options, results, progress);
+    manifest.failedInputs = runSurvey(options, *journal, progress);
     progress.finish();
     if (butteraugli) progress.message(butteraugliSpent());
-    results.commit();
+    // The results are the journal's records, resumed or not: the same bytes.
+    if (interruptingSignal() == 0) {
+      OutputFile results(options.outDir + "/results.csv");
+      results.write(resultsHeader(options.measures) + "\n");
+      journal->copyRecordsTo(results);
+      results.commit();
+    }
+    // A shard's summary would be of a part; merge writes the whole one.
+    if (interruptingSignal() == 0 && options.shard.count == 1)
+      writeSurveyReports(options.outDir, manifest, options.viewScales, options.jobs,
+                         [&](const std::string& text) { progress.message(text); });
+  } catch (...) {
+    progress.finish();
+    if (interruptingSignal() == 0) {
+      reportFailure();
+      sayHowToResume(*journal, options);
+      return kFailureStatus;
+    }
   }
-  // A shard's summary would be of a part; merge writes the whole one.
-  if (options.shard.count == 1)
-    writeSurveyReports(options.outDir, manifest, options.viewScales, options.jobs,
-                       [&](const std::string& text) { progress.message(text); });
+  if (const int signal = interruptingSignal()) {
+    journal->sync();
+    std::fprintf(stderr, "scale-survey: stopped by %s\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
+    sayHowToResume(*journal, options);
+    return 128 + signal;
+  }
   writeFileAtomically(manifestPath, manifestText(manifest));
+  journal->remove();
+  if (const char* wanted = std::getenv("SCALE_SURVEY_JOURNAL_TIMES"); wanted && *wanted)
+    std::fprintf(stderr,
+                 "scale-survey: journal: %.6f s in writes, syncs and the read back, %d syncs\n",
+                 journal->secondsSpent(), journal->syncs());
   return manifest.failedInputs.empty() ? 0 : kFailureStatus;
 }
 
@@ -174,10 +234,8 @@ int main(int argc, char** argv) {
     if (!options) return usageError(line.app, why);
     options->viewScales = views;
     return survey(*options);
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "scale-survey: out of memory\n");
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "scale-survey: %s\n", failure.what());
+  } catch (...) {
+    reportFailure();
   }
   return kFailureStatus;
 }

@@ -7,6 +7,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "journal.h"
 #include "manifest.h"
 #include "measure_columns.h"
 #include "output_file.h"
@@ -33,6 +34,10 @@ std::vector<ShardFiles> openShards(const std::vector<std::string>& shardDirs) {
   std::vector<ShardFiles> shards;
   for (const std::string& dir : shardDirs) {
     SurveyManifest manifest;
+    if (!std::filesystem::exists(dir + "/" + kManifestFileName) &&
+        std::filesystem::exists(dir + "/" + kJournalFileName))
+      throw Refusal(dir + " holds only the journal of an unfinished run: run its shard again "
+                    "with --resume");
     try {
       manifest = readManifest(dir + "/" + kManifestFileName);
     } catch (const std::runtime_error& error) {

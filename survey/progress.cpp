@@ -15,6 +15,16 @@ std::string clock(double seconds) {
 
 }  // namespace
 
+std::string withThousands(long long n) {
+  const std::string digits = std::to_string(n);
+  std::string text;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && digits[i - 1] != '-' && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}
+
 Progress::Style Progress::styleFor(bool quiet) {
   if (quiet) return Style::Quiet;
   return isatty(STDERR_FILENO) ? Style::Bar : Style::Lines;
@@ -23,6 +33,12 @@ Progress::Style Progress::styleFor(bool quiet) {
 Progress::Progress(Style style, int64_t totalItems, int inputCount)
     : style_(style), total_(totalItems), inputCount_(inputCount),
       start_(std::chrono::steady_clock::now()), lastDraw_(start_) {}
+
+void Progress::resumed(int64_t items) {
+  done_ = resumed_ = items;
+  message("scale-survey: " + withThousands(items) + " of " + withThousands(total_) +
+          " items done before; resuming");
+}
 
 void Progress::itemDone() {
   ++done_;
@@ -51,7 +67,7 @@ void Progress::drawBar(bool force) {
   if (!force && now - lastDraw_ < std::chrono::milliseconds(100)) return;
   lastDraw_ = now;
   const double elapsed = std::chrono::duration<double>(now - start_).count();
-  const double rate = elapsed > 0 ? done_ / elapsed : 0;
+  const double rate = elapsed > 0 ? (done_ - resumed_) / elapsed : 0;
   const double left = rate > 0 ? (total_ - done_) / rate : 0;
   constexpr int kBarWidth = 30;
   const int filled = total_ > 0 ? static_cast<int>(kBarWidth * done_ / total_) : kBarWidth;

@@ -26,6 +26,7 @@ struct SurveyOptions {
   int jobs = 1;
   std::string outDir = "survey";
   bool quiet = false;
+  bool resume = false;  // go on from the journal in outDir
 };
 
 // "1-499", "25,50,75", "1-40,99-101,250": ascending and without repeats;

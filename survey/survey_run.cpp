@@ -18,6 +18,7 @@
 
 #include "butteraugli.h"
 #include "inputs.h"
+#include "interruption.h"
 #include "measures.h"
 #include "methods.h"
 #include "results_csv.h"
@@ -34,6 +35,7 @@ struct PreparedInput {
 };
 
 struct WorkItem {
+  long long item;  // index in the canonical order
   std::shared_ptr<const PreparedInput> input;
   Method method;
   int scale;
@@ -75,13 +77,15 @@ cv::Size scaledSize(const cv::Mat& image, int scale) {
   return {size.width, size.height};
 }
 
-// Hands out the shard's items in canonical order, loading each input when
-// its first item comes up.
+// Hands out the shard's items in canonical order from `firstItem` on,
+// loading each input when its first item comes up.
 class ItemSource {
  public:
-  ItemSource(const SurveyOptions& options, Progress& progress, std::vector<int>& failed)
+  ItemSource(const SurveyOptions& options, long long firstItem, Progress& progress,
+             std::vector<int>& failed)
       : options_(options), progress_(progress), failed_(failed),
-        perInput_(static_cast<long long>(options.methods.size()) * options.scales.size()) {}
+        perInput_(static_cast<long long>(options.methods.size()) * options.scales.size()),
+        firstItem_(firstItem), inputIndex_(static_cast<int>(firstItem / perInput_) - 1) {}
 
   // The next item, or none at the end of the survey.
   std::optional<WorkItem> next() {
@@ -90,14 +94,23 @@ class ItemSource {
       if (position_ < perInput_) {
         const long long local = position_;
         position_ += step();
-        const long long inputItems = itemsIn(current_->index);
-        ++handedOut_;
-        return WorkItem{current_,
+        return WorkItem{current_->index * perInput_ + local, current_,
                         options_.methods[local / options_.scales.size()],
                         options_.scales[local % options_.scales.size()],
-                        handedOut_ == inputItems, inputItems, {}};
+                        position_ >= perInput_, itemsIn(current_->index), {}};
       }
       current_.reset();
+    }
+  }
+
+  // The inputs before the first item to run that have items in the shard
+  // but no record in the journal: the earlier run could not read them.
+  void noteFailedBefore(const Journal& journal) {
+    for (int index = 0; index <= inputIndex_; ++index) {
+      if (itemsIn(index) == 0 || journal.resumedInput(index)) continue;
+      progress_.message("scale-survey: " + options_.inputs[index] +
+                        " could not be read before; skipped");
+      failed_.push_back(index);
     }
   }
 
@@ -109,6 +122,13 @@ class ItemSource {
     const long long base = index * perInput_;
     const long long shard = options_.shard.index, count = options_.shard.count;
     return ((shard - base) % count + count) % count;
+  }
+
+  // The same, from the first item to run on.
+  long long firstPositionToRun(int index) const {
+    const long long first = firstPositionIn(index);
+    const long long from = firstItem_ - index * perInput_;
+    return from <= first ? first : first + (from - first + step() - 1) / step() * step();
   }
 
   long long itemsIn(int index) const {
@@ -134,8 +154,7 @@ class ItemSource {
         input->ssim = makeSsimReference(image);
       input->largestScaled = scaledSize(image, options_.scales.back());
       current_ = std::move(input);
-      position_ = firstPositionIn(inputIndex_);
-      handedOut_ = 0;
+      position_ = firstPositionToRun(inputIndex_);
       return true;
     }
     return false;
@@ -145,10 +164,10 @@ class ItemSource {
   Progress& progress_;
   std::vector<int>& failed_;
   const long long perInput_;
-  int inputIndex_ = -1;
+  const long long firstItem_;
+  int inputIndex_;
   std::shared_ptr<const PreparedInput> current_;
   long long position_ = 0;
-  long long handedOut_ = 0;
 };
 
 std::string recordOf(const WorkItem& item, const std::vector<Measure>& measured,
@@ -183,13 +202,16 @@ long long shardItemCount(const SurveyOptions& options) {
              : (total - 1 - options.shard.index) / options.shard.count + 1;
 }
 
-std::vector<int> runSurvey(const SurveyOptions& options, OutputFile& results, Progress& progress) {
+std::vector<int> runSurvey(const SurveyOptions& options, Journal& journal, Progress& progress) {
   std::vector<int> failed;
   tbb::global_control threads(tbb::global_control::max_allowed_parallelism,
                               static_cast<size_t>(options.jobs));
   tbb::enumerable_thread_specific<ThreadScratch> scratch;
-  ItemSource source(options, progress, failed);
+  ItemSource source(options, journal.firstItemToRun(), progress, failed);
+  source.noteFailedBefore(journal);
   FirstFailure failure;
+  // Once an item is dropped on an interruption, none after it is journaled.
+  bool dropped = false;
 
   tbb::parallel_pipeline(
       static_cast<size_t>(options.jobs) * 4,
@@ -198,7 +220,7 @@ std::vector<int> runSurvey(const SurveyOptions& options, OutputFile& results, Pr
           [&](tbb::flow_control& control) -> ItemPointer {
             try {
               std::optional<WorkItem> item;
-              if (!failure.failed()) item = source.next();
+              if (!failure.failed() && interruptingSignal() == 0) item = source.next();
               if (item) return std::make_shared<WorkItem>(std::move(*item));
             } catch (...) {
               failure.record();
@@ -209,7 +231,7 @@ std::vector<int> runSurvey(const SurveyOptions& options, OutputFile& results, Pr
           tbb::make_filter<ItemPointer, ItemPointer>(
               tbb::filter_mode::parallel,
               [&](ItemPointer item) {
-                if (failure.failed()) return item;
+                if (failure.failed() || interruptingSignal() != 0) return item;
                 try {
                   item->record = recordOf(*item, options.measures, scratch.local());
                 } catch (...) {
@@ -219,9 +241,13 @@ std::vector<int> runSurvey(const SurveyOptions& options, OutputFile& results, Pr
               }) &
           tbb::make_filter<ItemPointer, void>(
               tbb::filter_mode::serial_in_order, [&](const ItemPointer& done) {
-                if (failure.failed()) return;
+                if (failure.failed() || dropped) return;
+                if (done->record.empty()) {
+                  dropped = true;
+                  return;
+                }
                 try {
-                  results.write(done->record);
+                  journal.add(done->item, done->record);
                 } catch (...) {
                   failure.record();
                   return;

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "output_file.h"
+#include "journal.h"
 #include "progress.h"
 #include "survey_options.h"
 
@@ -13,6 +13,8 @@
 long long surveyItemCount(const SurveyOptions& options);
 long long shardItemCount(const SurveyOptions& options);
 
-// Writes the shard's records (no header) to `results`; returns the indices
-// of the inputs that could not be read, each named on stderr.
-std::vector<int> runSurvey(const SurveyOptions& options, OutputFile& results, Progress& progress);
+// Runs the shard's items that the journal does not hold and adds their
+// records to it; returns the indices of the inputs that could not be read,
+// each named on stderr. On SIGINT or SIGTERM it stops early, the journal
+// holding every item up to the first that did not run.
+std::vector<int> runSurvey(const SurveyOptions& options, Journal& journal, Progress& progress);

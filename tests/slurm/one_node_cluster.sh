@@ -45,7 +45,8 @@ SlurmUser=root
 SlurmdUser=root
 AuthType=auth/munge
 CredType=cred/munge
-AuthInfo=socket=$cluster_dir/munge/munge.socket
+# cred_expire also holds back a requeued job; 120 s by default.
+AuthInfo=socket=$cluster_dir/munge/munge.socket,cred_expire=5
 StateSaveLocation=$cluster_dir/state
 SlurmdSpoolDir=$cluster_dir/spool
 SlurmctldPidFile=$cluster_dir/slurmctld.pid

@@ -2,7 +2,9 @@
 # scripts/survey-slurm on a one-node Slurm cluster that this test starts and
 # stops itself: a survey of two photographs in four shards gives the same
 # results.csv as a local unsharded run; a failing task gives a non-zero exit
-# that names it and no merged results; re-running only that shard mends it.
+# that names it and no merged results; re-running only that shard mends it; a
+# task requeued mid-way and a task stopped mid-way and re-run both resume
+# their shards.
 #   survey_slurm_test.sh SCALE_SURVEY DATA_DIR
 set -euo pipefail
 survey=$(realpath "$1")
@@ -67,6 +69,44 @@ for _ in 1 2; do
   cmp "$work/local/results.csv" "$work/failing/results.csv" || fail "mended results differ"
 done
 
+echo "== a task requeued mid-way and a task stopped mid-way resume their shards"
+long_args=(--methods bresenham,cv-nearest "$data/coffee.jpg" "$data/chelsea.jpg")
+"$survey" --quiet --out "$work/long-local" "${long_args[@]}"
+"$submit" --shards 2 --wait --sbatch "--cpus-per-task=1 --requeue" --out "$work/resumed" -- \
+  "${long_args[@]}" >"$work/resumed.out" 2>"$work/resumed.err" &
+submitter=$!
+journaled() {  # more than a third of the shard's records
+  [ -f "$1" ] && [ "$(stat -c %s "$1")" -gt 40000 ]
+}
+array_id=""
+for _ in $(seq 1200); do
+  [ -n "$array_id" ] || array_id=$(sed -n 's/^array job: \([0-9]*\).*/\1/p' "$work/resumed.out")
+  journaled "$work/resumed/shards/0/journal" && journaled "$work/resumed/shards/1/journal" && break
+  sleep 0.1
+done
+[ -n "$array_id" ] || fail "no array job id: $(cat "$work/resumed.out")"
+journaled "$work/resumed/shards/0/journal" && journaled "$work/resumed/shards/1/journal" ||
+  fail "the shards were never journaled mid-way"
+scontrol requeue "${array_id}_0" || fail "task 0 could not be requeued"
+scancel --batch --signal=TERM "${array_id}_1" || fail "task 1 could not be signalled"
+set +e
+wait "$submitter"
+status=$?
+set -e
+cat "$work/resumed.out" "$work/resumed.err"
+[ "$status" -ne 0 ] || fail "a task stopped by SIGTERM gave exit status 0"
+grep -q 'task 1 ' "$work/resumed.err" || fail "the stopped task is not named"
+if grep -q 'task 0 ' "$work/resumed.err"; then fail "the requeued task did not finish"; fi
+grep -q 'with --resume' "$work/resumed/logs/task-1.out" || fail "the stopped task's log does not say how to resume"
+grep 'done before; resuming' "$work/resumed/logs/task-0.out" || fail "the requeued task did not resume"
+"$submit" --shards 2 --tasks 1 --wait --out "$work/resumed" -- "${long_args[@]}" >/dev/null ||
+  fail "re-running the stopped shard failed"
+grep 'done before; resuming' "$work/resumed/logs/task-1.out" || fail "the re-run task did not resume"
+cmp "$work/long-local/results.csv" "$work/resumed/results.csv" || fail "resumed results differ"
+for k in 0 1; do
+  [ ! -e "$work/resumed/shards/$k/journal" ] || fail "shard $k kept its journal"
+done
+
 echo "== usage errors"
 for bad in "--shards 0" "--shards x" "--tasks 4" "--tasks 1;2"; do
   set +e
@@ -81,4 +121,7 @@ SCALE_SURVEY=/nonexistent "$submit" --out "$work/bad" -- "${args[@]}" 2>"$work/b
 status=$?
 set -e
 [ "$status" -ne 0 ] && grep -q 'no scale-survey' "$work/bad.err" || fail "a missing binary is not reported"
+"$submit" --help >"$work/help.out" || fail "--help gave a non-zero status"
+grep -q '^Runs a survey on a Slurm cluster' "$work/help.out" || fail "--help does not print the usage"
+if grep -q 'set -e\|^#' "$work/help.out"; then fail "--help prints more than the usage"; fi
 echo "PASS"

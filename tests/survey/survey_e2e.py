@@ -12,6 +12,7 @@ import io
 import json
 import os
 import pty
+import random
 import resource
 import shutil
 import signal
@@ -49,6 +50,33 @@ def read_rows(folder):
 def read_bytes(path):
     with open(path, "rb") as f:
         return f.read()
+
+
+def small_files(limit):
+    """A preexec_fn under which files cannot grow past `limit` bytes: a full disk."""
+    def limited():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return limited
+
+
+def journal_records(path):
+    """The item indices of a journal's whole records, read by its framing
+    (ITEM LENGTH HASH, then LENGTH bytes), and whether bytes follow them."""
+    with open(path, "rb") as f:
+        data = f.read()
+    lines = data.split(b"\n", 2)
+    if len(lines) < 3:
+        return [], bool(data)
+    rest, items = lines[2], []
+    while rest:
+        head, newline, after = rest.partition(b"\n")
+        fields = head.split()
+        if not newline or len(fields) != 3 or len(after) < int(fields[1]):
+            return items, True
+        items.append(int(fields[0]))
+        rest = after[int(fields[1]):]
+    return items, False
 
 
 def scaled_size(width, height, scale):
@@ -219,11 +247,16 @@ class Sharding(SurveyCase):
         unfinished = self.path("unfinished")
         shutil.copytree(shards[2], unfinished)
         os.remove(os.path.join(unfinished, "survey.json"))
+        journal_only = self.path("journal-only")
+        subprocess.run([SURVEY, *self.ARGS, "--shard", "2/3", "--out", journal_only, *self.inputs()],
+                       capture_output=True, preexec_fn=small_files(3000))
+        self.assertEqual(os.listdir(journal_only), ["journal"])
         cases = {
             "missing": ([shards[0], shards[1]], "missing: 2/3"),
             "repeated": ([shards[0], shards[1], shards[1], shards[2]], "given twice"),
             "another survey": ([shards[0], shards[1], other], "another survey"),
             "unfinished": ([shards[0], shards[1], unfinished], "survey.json"),
+            "only a journal": ([shards[0], shards[1], journal_only], "only the journal of an unfinished run"),
             "not a folder of a survey": ([shards[0], shards[1], self.path("nowhere")], "nowhere"),
         }
         for label, (given, message) in cases.items():
@@ -353,10 +386,10 @@ class Robustness(SurveyCase):
             f.write("an earlier run's results\n")
         process = subprocess.Popen([SURVEY, "--quiet", "--jobs", "1", "--out", out, COFFEE],
                                    stderr=subprocess.DEVNULL)
+        journal = os.path.join(out, "journal")
         deadline = time.time() + 30
         while time.time() < deadline:
-            partial = [n for n in os.listdir(out) if n.startswith(".results.csv.")]
-            if partial and os.path.getsize(os.path.join(out, partial[0])) > 10000:
+            if os.path.exists(journal) and os.path.getsize(journal) > 10000:
                 break
             time.sleep(0.02)
         process.kill()
@@ -365,18 +398,209 @@ class Robustness(SurveyCase):
             self.assertEqual(f.read(), "an earlier run's results\n")
         self.assertFalse(os.path.exists(os.path.join(out, "survey.json")))
 
-    def test_full_disk_is_a_message_and_status_1(self):
-        def small_files():
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (20000, 20000))
+    def test_full_disk_is_a_message_and_status_1_and_a_later_resume_completes(self):
+        # A part of the photograph keeps the runs short under the sanitizers.
+        photo = self.path("photo.png")
+        cv2.imwrite(photo, cv2.imread(COFFEE)[150:250, 225:375])
+        args = ["--quiet", "--methods", "cv-area,bresenham", "--scales", "1-300", photo]
+        whole = self.path("whole")
+        self.run_ok(*args, "--out", whole)
+        for jobs in ("1", "2"):
+            with self.subTest(jobs=jobs):
+                out = self.path("out" + jobs)
+                result = subprocess.run([SURVEY, *args, "--jobs", jobs, "--out", out],
+                                        capture_output=True, text=True, preexec_fn=small_files(20000))
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn("cannot write " + os.path.join(out, "journal"), result.stderr)
+                self.assertIn("--resume", result.stderr)
+                self.assertEqual(os.listdir(out), ["journal"])
+                self.assertGreater(len(journal_records(os.path.join(out, "journal"))[0]), 10)
+                resumed = self.run_ok(*args, "--jobs", jobs, "--resume", "--out", out)
+                self.assertIn("done before; resuming", resumed.stderr)
+                for name in ("results.csv", "summary.md", "survey.json", "contact-sheet.png"):
+                    self.assertEqual(read_bytes(os.path.join(whole, name)),
+                                     read_bytes(os.path.join(out, name)), name)
+                self.assertFalse(os.path.exists(os.path.join(out, "journal")))
 
-        out = self.path("out")
-        result = subprocess.run([SURVEY, "--quiet", "--methods", "cv-area,bresenham", "--out", out, COFFEE],
-                                capture_output=True, text=True, preexec_fn=small_files)
+
+class Resuming(SurveyCase):
+    """Interrupted runs resumed from their journal give the files of an
+    uninterrupted run, byte for byte."""
+
+    FILES = ("results.csv", "summary.md", "survey.json", "contact-sheet.png")
+
+    @classmethod
+    def setUpClass(cls):
+        cls.inputs_dir = tempfile.mkdtemp(prefix="scale-survey-e2e-inputs-")
+        # An input that cannot be read comes first, so that a resumed run
+        # must know it failed before.
+        cls.broken = os.path.join(cls.inputs_dir, "broken.jpg")
+        with open(cls.broken, "w") as f:
+            f.write("not a JPEG\n")
+        # A part of the photograph keeps the many runs short under the sanitizers.
+        cls.photo = os.path.join(cls.inputs_dir, "photo.png")
+        cv2.imwrite(cls.photo, cv2.imread(COFFEE)[150:250, 225:375])
+        cls.inputs = [cls.broken, cls.photo, "pattern:checker:64x48"]
+        cls.whole = os.path.join(cls.inputs_dir, "whole")
+        result = survey("--quiet", *cls.args(cls, cls.whole, 2))
+        assert result.returncode == 1, result.stderr
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.inputs_dir, True)
+
+    def args(self, out, jobs, *more, methods="bresenham,cv-nearest"):
+        return ["--methods", methods, "--jobs", str(jobs), "--out", out, *more, *self.inputs]
+
+    def assert_whole(self, out):
+        for name in self.FILES:
+            self.assertEqual(read_bytes(os.path.join(self.whole, name)),
+                             read_bytes(os.path.join(out, name)), name)
+        self.assertFalse(os.path.exists(os.path.join(out, "journal")))
+
+    def interrupt(self, args, out, point, sig):
+        """Runs the survey and sends `sig` once point(out) holds; its status and stderr."""
+        process = subprocess.Popen([SURVEY, *args], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, text=True)
+        deadline = time.time() + 300
+        while process.poll() is None and not point(out) and time.time() < deadline:
+            time.sleep(0.005)
+        self.assertIsNone(process.poll(), "the run ended before it could be interrupted")
+        process.send_signal(sig)
+        _, stderr = process.communicate()
+        return process.returncode, stderr
+
+    def points(self):
+        def journaled(out):
+            journal = os.path.join(out, "journal")
+            return len(journal_records(journal)[0]) if os.path.exists(journal) else 0
+        total = len(read_rows(self.whole))
+        return {
+            "early": lambda out: journaled(out) > 0,
+            "mid-way": lambda out: journaled(out) > total // 2,
+            "final writes": lambda out: os.path.exists(os.path.join(out, "results.csv")),
+        }
+
+    def test_killed_and_stopped_runs_resume_to_the_same_files(self):
+        statuses = {signal.SIGKILL: -signal.SIGKILL, signal.SIGTERM: 143, signal.SIGINT: 130}
+        for sig, jobs in ((signal.SIGKILL, 1), (signal.SIGKILL, 2), (signal.SIGTERM, 1),
+                          (signal.SIGTERM, 2), (signal.SIGINT, 1)):
+            with self.subTest(signal=sig.name, jobs=jobs):
+                out = self.path(f"{sig.name}-{jobs}")
+                resume = []
+                for label, point in self.points().items():
+                    before, _ = journal_records(os.path.join(out, "journal")) \
+                        if os.path.exists(os.path.join(out, "journal")) else ([], False)
+                    status, stderr = self.interrupt(self.args(out, jobs, *resume), out, point, sig)
+                    self.assertEqual(status, statuses[sig], f"{label}: {stderr}")
+                    if before:
+                        self.assertIn(f"{len(before):,} of ", stderr, label)
+                        self.assertIn("done before; resuming", stderr, label)
+                    items, torn = journal_records(os.path.join(out, "journal"))
+                    self.assertEqual(items, sorted(set(items)), label)
+                    self.assertEqual(items[:len(before)], before, label)
+                    self.assertGreater(len(items), len(before) if label != "final writes" else 0, label)
+                    if sig != signal.SIGKILL:
+                        self.assertFalse(torn, f"{label}: a torn record after {sig.name}")
+                        self.assertIn("with --resume", stderr, label)
+                        self.assertIn(f"{len(items):,} of ", stderr, label)
+                    self.assertFalse(os.path.exists(os.path.join(out, "survey.json")), label)
+                    resume = ["--resume"]
+                result = survey(*self.args(out, jobs, "--resume"), "--quiet")
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn("could not be read before", result.stderr)
+                self.assert_whole(out)
+
+    def stopped_run(self, name, jobs=2):
+        out = self.path(name)
+        status, stderr = self.interrupt(self.args(out, jobs), out, self.points()["mid-way"],
+                                        signal.SIGTERM)
+        self.assertEqual(status, 143, stderr)
+        return out
+
+    def test_a_torn_journal_resumes_to_the_same_files(self):
+        stopped = self.stopped_run("stopped")
+        journal = read_bytes(os.path.join(stopped, "journal"))
+        seed = os.environ.get("SURVEY_TEST_SEED") or random.SystemRandom().randrange(1 << 30)
+        chance = random.Random(seed)
+        header = journal.index(b"\n", journal.index(b"\n") + 1) + 1
+        cuts = {"in the header": chance.randrange(header)}
+        for k in range(3):
+            cuts[f"cut {k}"] = chance.randrange(header, len(journal))
+        cuts["zeros after the cut"] = chance.randrange(header, len(journal))
+        for number, (label, cut) in enumerate(cuts.items()):
+            jobs = 1 + number % 2
+            with self.subTest(label, at=cut, seed=seed, jobs=jobs):
+                out = self.path(f"torn-{cut}-{jobs}")
+                os.makedirs(out)
+                tail = b"\0" * 512 if label == "zeros after the cut" else b""
+                with open(os.path.join(out, "journal"), "wb") as f:
+                    f.write(journal[:cut] + tail)
+                result = survey(*self.args(out, jobs, "--resume"))
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assert_whole(out)
+
+    def test_journals_of_other_surveys_are_refused_with_nothing_overwritten(self):
+        out = self.stopped_run("stopped")
+        with open(os.path.join(out, "results.csv"), "w") as f:
+            f.write("an earlier run's results\n")
+        journal = os.path.join(out, "journal")
+        original = read_bytes(journal)
+
+        def another_version():
+            magic, asked, records = original.split(b"\n", 2)
+            with open(journal, "wb") as f:
+                f.write(magic + b"\n" + asked.replace(b'"version":"', b'"version":"0.') + b"\n" + records)
+
+        def changed_input():
+            stat = os.stat(self.photo)
+            os.utime(self.photo, ns=(stat.st_atime_ns, stat.st_mtime_ns + 1000))
+
+        def not_a_journal():
+            with open(journal, "wb") as f:
+                f.write(b"PNG\n" + original)
+
+        restore_photo = os.stat(self.photo)
+        cases = {
+            "methods": (self.args(out, 2, methods="bresenham,cv-area"), None,
+                        "its methods are bresenham,cv-nearest, not bresenham,cv-area"),
+            "scales": (self.args(out, 2, "--scales", "1-200,300"), None,
+                       "its scales are 1-499, not 1-200,300"),
+            "shard": (self.args(out, 2, "--shard", "1/2"), None, "its shard is 0/1, not 1/2"),
+            "measures": (self.args(out, 2, "--measures", "sad,psnr"), None,
+                         "its measures are sad,mae,max_error,psnr,ssim, not sad,psnr"),
+            "inputs": (self.args(out, 2)[:-1], None, "it has 3 inputs, not 2"),
+            "a changed input": (self.args(out, 2), changed_input, self.photo + " has changed since"),
+            "another version": (self.args(out, 2), another_version, "another scale-survey (version 0."),
+            "not a journal": (self.args(out, 2), not_a_journal, "is not a survey journal"),
+        }
+        for label, (args, change, message) in cases.items():
+            with self.subTest(label):
+                if change:
+                    change()
+                before = {name: read_bytes(os.path.join(out, name)) for name in os.listdir(out)}
+                result = survey(*args, "--resume")
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertIn("nothing was changed", result.stderr)
+                self.assertEqual({name: read_bytes(os.path.join(out, name)) for name in os.listdir(out)},
+                                 before)
+                with open(journal, "wb") as f:
+                    f.write(original)
+                os.utime(self.photo, ns=(restore_photo.st_atime_ns, restore_photo.st_mtime_ns))
+        result = survey(*self.args(out, 1, "--resume"))
         self.assertEqual(result.returncode, 1, result.stderr)
-        self.assertIn("cannot write", result.stderr)
-        self.assertIn("results.csv", result.stderr)
-        self.assertEqual([n for n in os.listdir(out)], [])
+        self.assert_whole(out)
+
+    def test_without_resume_a_run_starts_afresh_and_says_so(self):
+        out = self.stopped_run("stopped")
+        records = len(journal_records(os.path.join(out, "journal"))[0])
+        result = survey(*self.args(out, 2))
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn(f"replacing the journal of an unfinished run in {out}/journal ({records:,} items",
+                      result.stderr)
+        self.assertNotIn("resuming", result.stderr)
+        self.assert_whole(out)
 
 
 if __name__ == "__main__":
