@@ -1,8 +1,9 @@
 // Plane scaling side by side: the Bresenham scaler (at the level the
 // library chooses, and at each level the CPU has, forced), OpenCV's resize
 // (one thread) and libyuv's ScalePlane, with a memcpy and a streaming fill
-// of the destination as the memory-bandwidth limits; then interleaved
-// pixels. Throughput is destination bytes per second.
+// of the destination as the memory-bandwidth limits; then the sweep's
+// round trips. Throughput is destination bytes per second. The other
+// shapes are in shapes_bench.cpp.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include <libyuv/scale.h>
-#include <libyuv/scale_argb.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -200,109 +200,6 @@ void SweepOpenCvNearest(benchmark::State& state) {
   }
 }
 
-// Interleaved pixels of one depth and channel count: the pixel path (at the
-// library's level, and on every hardware thread), the split, plane scaler
-// and merge that a caller needed before it, cv::resize INTER_NEAREST on one
-// thread, and libyuv's ARGBScale for 8-bit BGRA.
-struct PixelBuffers {
-  cv::Mat src;
-  cv::Mat dst;
-};
-
-PixelBuffers makePixels(const benchmark::State& state, int type) {
-  PixelBuffers pixels{cv::Mat(static_cast<int>(state.range(1)), static_cast<int>(state.range(0)), type),
-                      cv::Mat(static_cast<int>(state.range(3)), static_cast<int>(state.range(2)), type)};
-  cv::randu(pixels.src, 0, CV_MAT_DEPTH(type) == CV_8U ? 256 : 65536);
-  pixels.dst.setTo(0);
-  return pixels;
-}
-
-template <int kType, typename Scale>
-void runPixels(benchmark::State& state, Scale scale) {
-  PixelBuffers pixels = makePixels(state, kType);
-  for (auto _ : state) {
-    scale(pixels.src, pixels.dst);
-    benchmark::DoNotOptimize(pixels.dst.data);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(pixels.dst.total() * pixels.dst.elemSize()));
-}
-
-template <int kType>
-int scalePixelsOf(const cv::Mat& src, cv::Mat& dst, int threads) {
-  const ptrdiff_t sample = static_cast<ptrdiff_t>(src.elemSize1());
-  const ptrdiff_t srcStride = static_cast<ptrdiff_t>(src.step[0]) / sample;
-  const ptrdiff_t dstStride = static_cast<ptrdiff_t>(dst.step[0]) / sample;
-  if constexpr (CV_MAT_DEPTH(kType) == CV_8U)
-    return bresenhamScalePixelsThreaded(dst.data, dstStride, src.data, srcStride, src.cols,
-                                        src.rows, dst.cols, dst.rows, src.channels(), 0.5f,
-                                        threads);
-  else
-    return bresenhamScalePixels16Threaded(dst.ptr<uint16_t>(), dstStride, src.ptr<uint16_t>(),
-                                          srcStride, src.cols, src.rows, dst.cols, dst.rows,
-                                          src.channels(), 0.5f, threads);
-}
-
-template <int kType>
-void BresenhamPixels(benchmark::State& state) {
-  runPixels<kType>(state, [](const cv::Mat& src, cv::Mat& dst) { scalePixelsOf<kType>(src, dst, 1); });
-}
-
-template <int kType>
-void BresenhamPixelsAllThreads(benchmark::State& state) {
-  runPixels<kType>(state, [](const cv::Mat& src, cv::Mat& dst) { scalePixelsOf<kType>(src, dst, 0); });
-}
-
-void BresenhamSplitPlanesMerge(benchmark::State& state) {
-  runPixels<CV_8UC3>(state, [](const cv::Mat& src, cv::Mat& dst) {
-    cv::Mat planes[3], scaled[3];
-    cv::split(src, planes);
-    for (int c = 0; c < 3; ++c) {
-      scaled[c].create(dst.rows, dst.cols, CV_8UC1);
-      bresenhamScalePlane(scaled[c].data, planes[c].data, src.cols, src.rows, dst.cols, dst.rows,
-                          0.5f);
-    }
-    cv::merge(scaled, 3, dst);
-  });
-}
-
-template <int kType>
-void OpenCvNearestPixels(benchmark::State& state) {
-  cv::setNumThreads(1);
-  runPixels<kType>(state, [](const cv::Mat& src, cv::Mat& dst) {
-    cv::resize(src, dst, dst.size(), 0, 0, cv::INTER_NEAREST);
-  });
-}
-
-void LibyuvARGBScale(benchmark::State& state) {
-  runPixels<CV_8UC4>(state, [](const cv::Mat& src, cv::Mat& dst) {
-    libyuv::ARGBScale(src.data, static_cast<int>(src.step[0]), src.cols, src.rows, dst.data,
-                      static_cast<int>(dst.step[0]), dst.cols, dst.rows, libyuv::kFilterNone);
-  });
-}
-
-void pixelSizes(benchmark::internal::Benchmark* bench) {
-  bench->ArgNames({"srcW", "srcH", "dstW", "dstH"});
-  bench->Args({1920, 1080, 1280, 720});
-  bench->Args({1280, 720, 1920, 1080});
-  bench->Args({1920, 1080, 960, 540});
-  bench->Args({960, 540, 1920, 1080});
-}
-
-BENCHMARK_TEMPLATE(BresenhamPixels, CV_8UC2)->Apply(pixelSizes);
-BENCHMARK_TEMPLATE(BresenhamPixels, CV_8UC3)->Apply(pixelSizes);
-BENCHMARK_TEMPLATE(BresenhamPixels, CV_8UC4)->Apply(pixelSizes);
-BENCHMARK_TEMPLATE(BresenhamPixels, CV_16UC1)->Apply(pixelSizes);
-BENCHMARK_TEMPLATE(BresenhamPixels, CV_16UC2)->Apply(pixelSizes);
-BENCHMARK_TEMPLATE(BresenhamPixels, CV_16UC4)->Apply(pixelSizes);
-BENCHMARK_TEMPLATE(BresenhamPixelsAllThreads, CV_8UC4)->Apply(pixelSizes);
-BENCHMARK(BresenhamSplitPlanesMerge)->Apply(pixelSizes);
-BENCHMARK_TEMPLATE(OpenCvNearestPixels, CV_8UC3)->Apply(pixelSizes);
-BENCHMARK_TEMPLATE(OpenCvNearestPixels, CV_8UC4)->Apply(pixelSizes);
-BENCHMARK_TEMPLATE(OpenCvNearestPixels, CV_16UC1)->Apply(pixelSizes);
-BENCHMARK_TEMPLATE(OpenCvNearestPixels, CV_16UC4)->Apply(pixelSizes);
-BENCHMARK(LibyuvARGBScale)->Apply(pixelSizes);
 BENCHMARK(SweepBresenham)->Unit(benchmark::kMillisecond);
 BENCHMARK(SweepOpenCvNearest)->Unit(benchmark::kMillisecond);
 

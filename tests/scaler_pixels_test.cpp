@@ -42,6 +42,11 @@ std::vector<Shape> shapes() {
   // Rows long enough for many vector groups and their ends.
   std::uniform_int_distribution<int> wide(100, 700), low(1, 4);
   for (int i = 0; i < 40; ++i) all.push_back({wide(rng), low(rng), wide(rng), low(rng), channels(rng)});
+  // Rows of tens of thousands of bytes, both ways.
+  for (int c = 2; c <= 4; ++c) {
+    all.push_back({9580, 2, 1920 + c, 3, c});
+    all.push_back({1920 - c, 3, 9580, 2, c});
+  }
   return all;
 }
 

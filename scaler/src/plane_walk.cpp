@@ -158,7 +158,7 @@ void walkBand(const PlaneWalk<Sample>& walk, BandLines<Sample>& lines, int first
   const int tailStart = firstRow > rows.bodyLength ? firstRow : rows.bodyLength;
   if (tailStart < endRow) {
     // The tail repeats the last source row and never averages.
-    walker.fillScanLine(walk.scaling.srcHeight - 1);
+    walker.fillScanLine(lastRow);
     walker.emitScanLine(tailStart, endRow);
   }
 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "bresenham_steps.h"
 #include "simd_level.h"
@@ -20,6 +21,22 @@ struct RowCursor {
   int fraction;
 };
 
+// The byte maps of pixels of pixelBytes bytes (2 to 8), worked out once per
+// plane. Compress: for each 64-byte chunk of the source row, the bytes of
+// the pixels that destination pixels take, and of those that they average
+// with the next pixel. Permute: for each 64 bytes of the destination body,
+// the byte its 128-byte source window starts at, each byte's offset in the
+// window, and the bytes that average.
+struct PixelBytePlan {
+  int pixelBytes = 0;
+  int chunks = 0;
+  std::vector<uint64_t> pickMasks;
+  std::vector<uint64_t> blendMasks;  // by chunk (Compress) or by group (Permute)
+  int groups = 0;
+  std::vector<int32_t> groupBases;
+  std::vector<uint8_t> groupOffsets;  // 64 per group
+};
+
 // How the fast kernel produces a row; chosen once from the widths and the
 // SIMD level.
 enum class RowRoute {
@@ -28,6 +45,7 @@ enum class RowRoute {
   Shuffles,      // SSSE3, AVX2, NEON: groups of samples from one 16- or 32-byte window
   Compress,      // AVX-512 shrinks: each 64-byte chunk of the source compressed
   Permute,       // AVX-512 enlargements: 64 samples from one 64-byte window
+                 // (64 bytes of pixels from one 128-byte window)
   Gathers,       // AVX2, AVX-512: 8-bit pixels of 2 to 4 channels, 8 by two gathers
   Walkers,       // anything else: interleaved cursors
 };
@@ -76,6 +94,10 @@ struct RowPlan {
   // shuffleFractions, the step of 8 in groupWhole and groupFraction; the
   // body pixels that the groups may take, whose containers stay in the row.
   int gatherBody;
+  // Pixels of several bytes at the AVX-512 level take the Compress and
+  // Permute routes over bytes rather than samples, with their tables sized
+  // to the row.
+  PixelBytePlan pixelBytes;
 };
 
 // Both widths at least 1; for the given level (by default the active one).
@@ -137,6 +159,13 @@ void scaleBelowAndAverageBy(Sample* scan, Sample* ahead, const Sample* srcBelow,
 // Walkers.
 template <typename Sample, int kChannels>
 void scaleRowPixels(Sample* dst, const Sample* src, const RowPlan& plan);
+
+// The Compress and Permute routes of pixels at the AVX-512 level: every
+// body pixel.
+template <typename Sample>
+void scaleRowPixelsCompress(Sample* dst, const Sample* src, const RowPlan& plan);
+template <typename Sample>
+void scaleRowPixelsPermute(Sample* dst, const Sample* src, const RowPlan& plan);
 
 // The Gathers route: writes the first *done body pixels (a multiple of 8)
 // and returns the cursor before pixel *done.

@@ -59,10 +59,16 @@ RowRoute routeFor(int srcWidth, int dstWidth, const BresenhamSteps& steps, SimdL
   return RowRoute::Walkers;
 }
 
-// Pixels of several samples: gathers for 8-bit ones where the level has
+// Pixels of several samples: byte maps at the AVX-512 level while byte
+// positions fit 32-bit lanes, and gathers for 8-bit ones where the level has
 // them and the byte offsets and fractions fit 32-bit lanes.
-RowRoute pixelRouteFor(int srcWidth, int dstWidth, SimdLevel level, int sampleBytes) {
+RowRoute pixelRouteFor(int srcWidth, int dstWidth, SimdLevel level, int pixelBytes,
+                       int sampleBytes) {
   if (srcWidth == dstWidth) return RowRoute::Copy;
+  constexpr long long kByteLimit = (1LL << 31) - 256;
+  if (level == SimdLevel::Avx512 && static_cast<long long>(srcWidth) * pixelBytes < kByteLimit &&
+      static_cast<long long>(dstWidth) * pixelBytes < kByteLimit)
+    return srcWidth > dstWidth ? RowRoute::Compress : RowRoute::Permute;
   const bool gathers = level == SimdLevel::Avx2 || level == SimdLevel::Avx512;
   if (gathers && sampleBytes == 1 && srcWidth < (1 << 28) && dstWidth < (1 << 29))
     return RowRoute::Gathers;
@@ -125,6 +131,58 @@ void planGroups(RowPlan& plan) {
   plan.afterGroups = {cursor.position, cursor.fraction};
 }
 
+// Byte masks of pixel maps: the bytes of pixel `pixel` set in the masks of
+// 64 bytes each.
+void markPixelBytes(std::vector<uint64_t>& masks, long long pixel, int pixelBytes) {
+  for (long long b = pixel * pixelBytes; b < (pixel + 1) * pixelBytes; ++b)
+    masks[static_cast<std::size_t>(b / 64)] |= uint64_t{1} << (b % 64);
+}
+
+// Compress over bytes: each source pixel is taken at most once in a shrink,
+// and in order, so packing the taken bytes of each chunk gives the body.
+void planPixelChunks(RowPlan& plan) {
+  PixelBytePlan& bytes = plan.pixelBytes;
+  bytes.chunks = static_cast<int>((static_cast<long long>(plan.srcWidth) * bytes.pixelBytes + 63) / 64);
+  bytes.pickMasks.assign(static_cast<std::size_t>(bytes.chunks), 0);
+  bytes.blendMasks.assign(static_cast<std::size_t>(bytes.chunks), 0);
+  BresenhamCursor cursor(plan.steps, plan.dstWidth);
+  for (int i = 0; i < plan.steps.bodyLength; ++i) {
+    markPixelBytes(bytes.pickMasks, cursor.position, bytes.pixelBytes);
+    if (cursor.averages()) markPixelBytes(bytes.blendMasks, cursor.position, bytes.pixelBytes);
+    cursor.step();
+  }
+}
+
+// Permute over bytes: destination byte j of the body comes from byte j mod
+// pixelBytes of the pixel under the cursor before pixel j / pixelBytes, and
+// of the next pixel where that one averages. An enlargement keeps any 64
+// destination bytes and their partners within 128 source bytes (at most 10
+// pixels of 8 bytes, 24 of 3); the route is given up otherwise.
+bool planPixelGroups(RowPlan& plan) {
+  PixelBytePlan& bytes = plan.pixelBytes;
+  const int p = bytes.pixelBytes;
+  const long long bodyBytes = static_cast<long long>(plan.steps.bodyLength) * p;
+  bytes.groups = static_cast<int>((bodyBytes + 63) / 64);
+  bytes.groupBases.assign(static_cast<std::size_t>(bytes.groups), 0);
+  bytes.blendMasks.assign(static_cast<std::size_t>(bytes.groups), 0);
+  bytes.groupOffsets.assign(static_cast<std::size_t>(bytes.groups) * 64, 0);
+  BresenhamCursor cursor(plan.steps, plan.dstWidth);
+  long long pixel = 0;  // the pixel the cursor stands before
+  for (long long j = 0; j < bodyBytes; ++j) {
+    const long long wanted = j / p;
+    for (; pixel < wanted; ++pixel) cursor.step();
+    const std::size_t g = static_cast<std::size_t>(j / 64);
+    const long long at = cursor.position * p + j % p;
+    if (j % 64 == 0) bytes.groupBases[g] = static_cast<int32_t>(at - j % p);
+    const long long offset = at - bytes.groupBases[g];
+    const bool averages = cursor.averages();
+    if (offset + (averages ? p : 0) > 127) return false;
+    bytes.groupOffsets[g * 64 + static_cast<std::size_t>(j % 64)] = static_cast<uint8_t>(offset);
+    if (averages) bytes.blendMasks[g] |= uint64_t{1} << (j % 64);
+  }
+  return true;
+}
+
 }  // namespace
 
 RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor) {
@@ -147,7 +205,8 @@ RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level
   const ShuffleShape shape =
       singleBytes ? shuffleShapeFor(srcWidth, dstWidth, level) : ShuffleShape{0, 0};
   plan.route = singleBytes ? routeFor(srcWidth, dstWidth, plan.steps, level, shape)
-                           : pixelRouteFor(srcWidth, dstWidth, level, sampleBytes);
+                           : pixelRouteFor(srcWidth, dstWidth, level, channels * sampleBytes,
+                                           sampleBytes);
   const RowCursor laneStep = cursorBefore(kRowLanes, srcWidth, dstWidth);
   plan.laneWhole = laneStep.position;
   plan.laneFraction = laneStep.fraction;
@@ -171,7 +230,15 @@ RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level
     plan.narrowLanes = srcWidth < (1 << 15) - 256 && dstWidth < (1 << 15);
   }
   if (plan.route == RowRoute::Gathers) planGathers(plan, channels * sampleBytes);
-  if (plan.route == RowRoute::Compress) planChunks(plan);
-  if (plan.route == RowRoute::Permute) planGroups(plan);
+  if (singleBytes) {
+    if (plan.route == RowRoute::Compress) planChunks(plan);
+    if (plan.route == RowRoute::Permute) planGroups(plan);
+  } else if (plan.route == RowRoute::Compress || plan.route == RowRoute::Permute) {
+    plan.pixelBytes.pixelBytes = channels * sampleBytes;
+    if (plan.route == RowRoute::Compress)
+      planPixelChunks(plan);
+    else if (!planPixelGroups(plan))
+      plan.route = RowRoute::Walkers;
+  }
   return plan;
 }

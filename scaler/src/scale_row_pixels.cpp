@@ -1,5 +1,6 @@
-// The fast kernels of pixels of several samples: AVX2 gathers for 8-bit
-// pixels (scale_row_pixels_avx2.cpp) where the plan takes them, cursors
+// The fast kernels of pixels of several samples: byte maps at the AVX-512
+// level (scale_row_pixels_avx512.cpp), AVX2 gathers for 8-bit pixels
+// (scale_row_pixels_avx2.cpp) where the plan takes them, cursors
 // (cursor_walk.h) for the rest of the row and everywhere else.
 #include "cursor_walk.h"
 #include "row_kernels.h"
@@ -8,6 +9,14 @@ template <typename Sample, int kChannels>
 void scaleRowPixels(Sample* __restrict dst, const Sample* __restrict src, const RowPlan& plan) {
   if (plan.route == RowRoute::Copy) {
     std::memcpy(dst, src, static_cast<std::size_t>(plan.dstWidth) * kChannels * sizeof(Sample));
+    return;
+  }
+  if (plan.route == RowRoute::Compress || plan.route == RowRoute::Permute) {
+    if (plan.route == RowRoute::Compress)
+      scaleRowPixelsCompress(dst, src, plan);
+    else
+      scaleRowPixelsPermute(dst, src, plan);
+    fillTail<Sample, kChannels>(dst, src, plan);
     return;
   }
   int done = 0;

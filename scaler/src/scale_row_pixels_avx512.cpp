@@ -1,0 +1,126 @@
+// The AVX-512 routes of pixels of several bytes (8-bit pixels of 2 to 4
+// channels, 16-bit samples of 1 to 4): the single-sample Compress and
+// Permute routes, over bytes. A pixel is just pixelBytes consecutive bytes
+// to both; only the floor mean knows the sample width.
+//
+// Compress (shrinks): a chunk of 64 source bytes and the chunk one pixel on
+// are loaded, the averaged pixels' bytes blended in, and vpcompressb packs
+// the taken bytes side by side. A pixel that straddles two chunks is packed
+// in two parts, in order.
+//
+// Permute (enlargements): 64 destination bytes from a 128-byte window by
+// vpermt2b, the bytes and their blend partners, then their floor mean.
+//
+// Loads near the end of the row are masked, so nothing past the row is
+// read; stores past the body stay inside the destination row, whose tail
+// is written after.
+#include "row_kernels.h"
+
+#if defined(__x86_64__)
+
+#include <immintrin.h>
+
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#define AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2")))
+
+namespace {
+
+// The floor mean of samples of the given type, 64 bytes at a time.
+template <typename Sample>
+AVX512 inline __m512i floorAverage(__m512i a, __m512i b) {
+  const __m512i odd = _mm512_xor_si512(a, b);
+  if constexpr (sizeof(Sample) == 1)
+    return _mm512_sub_epi8(_mm512_avg_epu8(a, b), _mm512_and_si512(odd, _mm512_set1_epi8(1)));
+  else
+    return _mm512_sub_epi16(_mm512_avg_epu16(a, b), _mm512_and_si512(odd, _mm512_set1_epi16(1)));
+}
+
+inline __mmask64 firstBytes(long long count) {
+  return count >= 64 ? ~__mmask64{0} : count <= 0 ? 0 : (__mmask64{1} << count) - 1;
+}
+
+AVX512 inline __m512i loadInRow(const uint8_t* at, long long left) {
+  return left >= 64 ? _mm512_loadu_si512(at) : _mm512_maskz_loadu_epi8(firstBytes(left), at);
+}
+
+template <typename Sample>
+AVX512 void compressBytes(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
+  const PixelBytePlan& bytes = plan.pixelBytes;
+  const long long rowBytes = static_cast<long long>(plan.srcWidth) * bytes.pixelBytes;
+  const long long dstBytes = static_cast<long long>(plan.dstWidth) * bytes.pixelBytes;
+  long long at = 0;
+  for (int c = 0; c < bytes.chunks; ++c) {
+    const __mmask64 pick = bytes.pickMasks[static_cast<std::size_t>(c)];
+    if (pick == 0) continue;
+    const long long start = static_cast<long long>(c) * 64;
+    const __m512i here = loadInRow(src + start, rowBytes - start);
+    const __m512i next = loadInRow(src + start + bytes.pixelBytes, rowBytes - start - bytes.pixelBytes);
+    const __m512i samples = _mm512_mask_blend_epi8(bytes.blendMasks[static_cast<std::size_t>(c)], here,
+                                                   floorAverage<Sample>(here, next));
+    const __m512i packed = _mm512_maskz_compress_epi8(pick, samples);
+    const int count = static_cast<int>(_mm_popcnt_u64(pick));
+    // Whole 64 bytes where the row has room (the next chunk overwrites the
+    // excess), masked near its end.
+    if (at + 64 <= dstBytes)
+      _mm512_storeu_si512(dst + at, packed);
+    else
+      _mm512_mask_storeu_epi8(dst + at, firstBytes(count), packed);
+    at += count;
+  }
+}
+
+template <typename Sample>
+AVX512 void permuteBytes(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
+  const PixelBytePlan& bytes = plan.pixelBytes;
+  const long long rowBytes = static_cast<long long>(plan.srcWidth) * bytes.pixelBytes;
+  const long long bodyBytes = static_cast<long long>(plan.steps.bodyLength) * bytes.pixelBytes;
+  const __m512i step = _mm512_set1_epi8(static_cast<char>(bytes.pixelBytes));
+  for (int g = 0; g < bytes.groups; ++g) {
+    const std::size_t group = static_cast<std::size_t>(g);
+    const long long base = bytes.groupBases[group];
+    const __m512i low = loadInRow(src + base, rowBytes - base);
+    const __m512i high = loadInRow(src + base + 64, rowBytes - base - 64);
+    const __m512i offsets = _mm512_loadu_si512(&bytes.groupOffsets[group * 64]);
+    const __m512i partners = _mm512_mask_add_epi8(offsets, bytes.blendMasks[group], offsets, step);
+    const __m512i samples = floorAverage<Sample>(_mm512_permutex2var_epi8(low, offsets, high),
+                                                 _mm512_permutex2var_epi8(low, partners, high));
+    const long long start = static_cast<long long>(g) * 64;
+    if (start + 64 <= bodyBytes)
+      _mm512_storeu_si512(dst + start, samples);
+    else
+      _mm512_mask_storeu_epi8(dst + start, firstBytes(bodyBytes - start), samples);
+  }
+}
+
+}  // namespace
+
+template <typename Sample>
+void scaleRowPixelsCompress(Sample* dst, const Sample* src, const RowPlan& plan) {
+  compressBytes<Sample>(reinterpret_cast<uint8_t*>(dst), reinterpret_cast<const uint8_t*>(src),
+                        plan);
+}
+
+template <typename Sample>
+void scaleRowPixelsPermute(Sample* dst, const Sample* src, const RowPlan& plan) {
+  permuteBytes<Sample>(reinterpret_cast<uint8_t*>(dst), reinterpret_cast<const uint8_t*>(src),
+                       plan);
+}
+
+#else
+
+// Never routed to without AVX-512.
+template <typename Sample>
+void scaleRowPixelsCompress(Sample*, const Sample*, const RowPlan&) {}
+template <typename Sample>
+void scaleRowPixelsPermute(Sample*, const Sample*, const RowPlan&) {}
+
+#endif
+
+template void scaleRowPixelsCompress(uint8_t*, const uint8_t*, const RowPlan&);
+template void scaleRowPixelsCompress(uint16_t*, const uint16_t*, const RowPlan&);
+template void scaleRowPixelsPermute(uint8_t*, const uint8_t*, const RowPlan&);
+template void scaleRowPixelsPermute(uint16_t*, const uint16_t*, const RowPlan&);
