@@ -141,8 +141,8 @@ TYPED_TEST(PixelScaling, BandsInAnyOrderMakeTheWholeImage) {
 TYPED_TEST(PixelScaling, ThreadedEqualsSingleThreaded) {
   using Sample = TypeParam;
   std::mt19937 rng(3);
-  for (const Shape& s : {Shape{300, 200, 640, 480, 3}, Shape{1000, 700, 333, 250, 4},
-                         Shape{97, 61, 803, 1201, 1}, Shape{5, 4, 7, 9, 2}}) {
+  for (const Shape& s : {Shape{800, 600, 1600, 1200, 3}, Shape{2000, 1500, 701, 500, 4},
+                         Shape{97, 61, 4003, 2401, 1}, Shape{5, 4, 7, 9, 2}}) {
     Images<Sample> images(s, rng);
     auto single = images.dst;
     ASSERT_EQ(PixelFunctions<Sample>::whole(single.rowZero(), single.stride(), images.src.rowZero(),

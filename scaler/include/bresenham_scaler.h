@@ -83,12 +83,13 @@ int bresenhamScalePixels16Rows(uint16_t* dst, ptrdiff_t dstStride,
 /* The same as bresenhamScalePixels(16), split into bands of destination rows
  * on up to `threads` threads (0: one per hardware thread; 1: the calling
  * thread only). The output equals the single-threaded call byte for byte.
- * Each band is a run of consecutive rows of some 262,144 destination samples
- * or more, so small images run on the calling thread whatever `threads`
- * says; the first band runs on the calling thread, the others on threads
- * started for the call and joined before it returns (a band whose thread
- * cannot be started runs on the calling thread). To use a thread pool of
- * your own instead, hand it bands of bresenhamScalePixelsRows. */
+ * Each band is a run of consecutive rows of some two million samples written
+ * and read or more, so small images run on the calling thread whatever
+ * `threads` says. The bands run on the calling thread and on worker threads
+ * that the library starts on first need and keeps for later calls; the call
+ * returns when all are done (if no worker can be started, the calling
+ * thread runs them all). To use a thread pool of your own instead, hand it
+ * bands of bresenhamScalePixelsRows. */
 int bresenhamScalePixelsThreaded(uint8_t* dst, ptrdiff_t dstStride,
                                  const uint8_t* src, ptrdiff_t srcStride,
                                  int srcWidth, int srcHeight, int dstWidth, int dstHeight,

@@ -1,24 +1,28 @@
 // Bands are consecutive runs of destination rows, one per thread. Each band
 // walks on its own from the cursor before its first row, so the rows it
 // writes are those of the whole walk and the output never depends on the
-// split. A thread is started only for a band of at least kSamplesPerBand
-// destination samples: below that, starting it costs more than it saves.
+// split. The bands run on the calling thread and the pool's workers
+// (worker_pool.h); a band has at least kWorkPerBand samples of work: below
+// that, waking a worker costs more than it saves.
 #include "banded_scaling.h"
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <new>
 #include <thread>
 
 #include "bresenham_scaler.h"
 #include "kernel_table.h"
+#include "worker_pool.h"
 
 namespace {
 
-// Starting and joining a thread takes some 30 us, about what scaling a
-// quarter of a million samples takes.
-constexpr long long kSamplesPerBand = 1 << 18;
+// A band's work is counted in samples written plus samples read: a shrink
+// reads up to 1.5 source rows per destination row, an enlargement each
+// source row once. Waking a worker and waiting for it took 15 to 25 us on
+// a 2-core virtual machine, and so did moving the band's lines from one
+// core's cache to the other's; 2M samples of work take 60 to 150 us.
+constexpr long long kWorkPerBand = 1 << 21;
 constexpr int kMostBands = 64;
 
 // Asked once: std::thread::hardware_concurrency() reads a file under /sys
@@ -28,9 +32,18 @@ unsigned hardwareThreads() {
   return count;
 }
 
-int bandCount(int rows, long long rowSamples, int threads) {
+// Samples written and read per destination row, on average.
+template <typename Sample>
+long long workPerRow(const PlaneScaling<Sample>& scaling) {
+  const long long srcRowsRead = std::min<long long>(scaling.srcHeight, 3LL * scaling.dstHeight / 2);
+  return (static_cast<long long>(scaling.dstWidth) +
+          static_cast<long long>(scaling.srcWidth) * srcRowsRead / scaling.dstHeight) *
+         scaling.channels;
+}
+
+int bandCount(int rows, long long rowWork, int threads) {
   const long long wanted = threads > 0 ? threads : hardwareThreads();
-  const long long worthIt = std::max(1LL, rows * rowSamples / kSamplesPerBand);
+  const long long worthIt = std::max(1LL, rows * rowWork / kWorkPerBand);
   return static_cast<int>(std::min({wanted, worthIt, static_cast<long long>(rows),
                                     static_cast<long long>(kMostBands)}));
 }
@@ -40,32 +53,24 @@ int bandCount(int rows, long long rowSamples, int threads) {
 template <typename Sample>
 BandedScaling<Sample>::BandedScaling(const ScalingJob<Sample>& job)
     : walk_(job.scaling, planeKernelsFor<Sample>(activeSimdLevel(), job.scaling.channels)) {
-  const long long rowSamples =
-      static_cast<long long>(job.scaling.dstWidth) * job.scaling.channels;
   const int firstRow = job.firstRow;
   const int rows = job.endRow - firstRow;
   if (rows == 0) return;
-  const int count = bandCount(rows, rowSamples, job.threads);
+  const int count = bandCount(rows, workPerRow(job.scaling), job.threads);
   bands_.reserve(static_cast<std::size_t>(count));
   for (int k = 0; k < count; ++k)
     bands_.push_back({firstRow + static_cast<int>(static_cast<long long>(rows) * k / count),
                       firstRow + static_cast<int>(static_cast<long long>(rows) * (k + 1) / count),
-                      BandLines<Sample>(static_cast<std::size_t>(rowSamples))});
+                      BandLines<Sample>(walk_.lineSamples())});
 }
 
 template <typename Sample>
 void BandedScaling<Sample>::run() {
-  std::vector<std::thread> workers;
-  auto walkOne = [this](Band& band) { walkBand(walk_, band.lines, band.firstRow, band.endRow); };
-  for (std::size_t k = 1; k < bands_.size(); ++k) {
-    try {
-      workers.emplace_back(walkOne, std::ref(bands_[k]));
-    } catch (...) {  // std::system_error, or std::bad_alloc for the thread's state
-      walkOne(bands_[k]);
-    }
-  }
-  if (!bands_.empty()) walkOne(bands_[0]);
-  for (std::thread& worker : workers) worker.join();
+  runInParallel(static_cast<int>(bands_.size()), static_cast<int>(bands_.size()) - 1,
+                [this](int k) {
+                  Band& band = bands_[static_cast<std::size_t>(k)];
+                  walkBand(walk_, band.lines, band.firstRow, band.endRow);
+                });
 }
 
 template <typename Sample>

@@ -22,8 +22,8 @@ template <typename Sample>
 class BandedScaling {
  public:
   explicit BandedScaling(const ScalingJob<Sample>& job);
-  // Band 0 runs on the calling thread, the others on threads of their own
-  // (on the calling thread, too, if a thread cannot be started).
+  // The bands run on the calling thread and on workers of the pool (all on
+  // the calling thread if no worker can be started).
   void run();
 
  private:

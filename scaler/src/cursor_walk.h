@@ -66,6 +66,7 @@ void walkInterleaved(Sample* dst, const Sample* src, const RowPlan& plan) {
 // Copies of the last source pixel after the body.
 template <typename Sample, int kChannels>
 void fillTail(Sample* dst, const Sample* src, const RowPlan& plan) {
+  if (plan.steps.tailLength == 0) return;
   const Sample* last = src + static_cast<std::ptrdiff_t>(plan.srcWidth - 1) * kChannels;
   Sample* out = dst + static_cast<std::ptrdiff_t>(plan.steps.bodyLength) * kChannels;
   if constexpr (sizeof(Sample) == 1 && kChannels == 1) {

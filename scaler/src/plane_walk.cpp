@@ -120,10 +120,37 @@ PlaneWalk<Sample>::PlaneWalk(const PlaneScaling<Sample>& scaling,
       streaming(canStream(rowPlan.level) &&
                 static_cast<std::size_t>(scaling.dstWidth) * scaling.channels * sizeof(Sample) *
                         static_cast<std::size_t>(scaling.dstHeight) >
-                    streamingThreshold()) {}
+                    streamingThreshold()),
+      straightRows(!streaming && rows.fractionStep == 0 && rows.threshold > 0) {}
+
+template <typename Sample>
+std::size_t PlaneWalk<Sample>::lineSamples() const {
+  return straightRows ? 0 : static_cast<std::size_t>(scaling.dstWidth) * scaling.channels;
+}
+
+namespace {
+
+template <typename Sample>
+void walkStraightRows(const PlaneWalk<Sample>& walk, int firstRow, int endRow) {
+  const PlaneScaling<Sample>& scaling = walk.scaling;
+  for (int y = firstRow; y < endRow; ++y) {
+    const long long sourceRow = y < walk.rows.bodyLength
+                                    ? static_cast<long long>(y) * walk.rows.wholeStep
+                                    : scaling.srcHeight - 1LL;  // the tail
+    walk.kernels.scaleRow(scaling.dst + static_cast<std::ptrdiff_t>(y) * scaling.dstStride,
+                          scaling.src + static_cast<std::ptrdiff_t>(sourceRow) * scaling.srcStride,
+                          walk.rowPlan);
+  }
+}
+
+}  // namespace
 
 template <typename Sample>
 void walkBand(const PlaneWalk<Sample>& walk, BandLines<Sample>& lines, int firstRow, int endRow) {
+  if (walk.straightRows) {
+    walkStraightRows(walk, firstRow, endRow);
+    return;
+  }
   const BresenhamSteps& rows = walk.rows;
   const int dstHeight = walk.scaling.dstHeight;
   PlaneWalker<Sample> walker(walk, lines);
@@ -174,6 +201,6 @@ void walkPlane(uint8_t* dst, const uint8_t* src, int srcWidth, int srcHeight,
   const PlaneWalk<uint8_t> walk({dst, dstWidth, src, srcWidth, srcWidth, srcHeight, dstWidth,
                                  dstHeight, 1, midFactor},
                                 kernels);
-  BandLines<uint8_t> lines(dstWidth);
+  BandLines<uint8_t> lines(walk.lineSamples());
   walkBand(walk, lines, 0, dstHeight);
 }

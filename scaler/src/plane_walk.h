@@ -53,6 +53,13 @@ struct PlaneWalk {
   RowPlan rowPlan;  // some kilobytes
   BresenhamSteps rows;
   bool streaming;  // rows go out by streaming stores
+  // Every destination row is one source row, never averaged and taken by no
+  // other destination row (a shrink by a whole factor, or equal heights):
+  // each is scaled straight into the destination, without line buffers.
+  bool straightRows;
+  // The samples of each line buffer that a band needs (none for straight
+  // rows).
+  std::size_t lineSamples() const;
 };
 
 // The two line buffers of one band, obtained before it writes anything
@@ -61,8 +68,8 @@ template <typename Sample>
 class BandLines {
  public:
   explicit BandLines(std::size_t samples)
-      : scan_(new Sample[static_cast<std::size_t>(samples)]),
-        ahead_(new Sample[static_cast<std::size_t>(samples)]) {}
+      : scan_(samples > 0 ? new Sample[samples] : nullptr),
+        ahead_(samples > 0 ? new Sample[samples] : nullptr) {}
   Sample* scan() { return scan_.get(); }
   Sample* ahead() { return ahead_.get(); }
 

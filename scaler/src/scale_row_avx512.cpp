@@ -140,9 +140,9 @@ AVX512 RowCursor permuteGroups(uint8_t* dst, uint8_t* below, const uint8_t* src,
 }  // namespace
 
 AVX512 int pickEverySecondAvx512(uint8_t* dst, const uint8_t* src, int count) {
-  alignas(64) uint8_t evenOffsets[64];
-  for (int k = 0; k < 64; ++k) evenOffsets[k] = static_cast<uint8_t>(2 * k);
-  const __m512i even = _mm512_load_si512(evenOffsets);
+  const __m512i even = _mm512_set_epi64(0x7E7C7A7876747270, 0x6E6C6A6866646260, 0x5E5C5A5856545250,
+                                        0x4E4C4A4846444240, 0x3E3C3A3836343230, 0x2E2C2A2826242220,
+                                        0x1E1C1A1816141210, 0x0E0C0A0806040200);
   int i = 0;
   for (; i + 64 <= count; i += 64)
     _mm512_storeu_si512(dst + i, _mm512_permutex2var_epi8(_mm512_loadu_si512(src + 2 * i), even,
