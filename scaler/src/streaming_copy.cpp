@@ -48,18 +48,23 @@ bool canStream(SimdLevel level) { return level != SimdLevel::Portable; }
 
 namespace {
 
-// Plain stores up to the first boundary of `width` bytes and after the last.
+// Plain stores up to the first boundary of `width` bytes and after the last
+// (streaming stores fill whole cache lines only: a line that they fill in
+// part is written out in part, which costs the memory a read of the line).
 std::size_t headBefore(const uint8_t* dst, std::size_t count, std::size_t width) {
   return std::min(count, (width - reinterpret_cast<std::uintptr_t>(dst) % width) % width);
 }
 
 __attribute__((target("avx2"))) void streamingCopy32(uint8_t* dst, const uint8_t* src,
                                                      std::size_t count) {
-  std::size_t i = headBefore(dst, count, 32);
+  std::size_t i = headBefore(dst, count, 64);
   std::memcpy(dst, src, i);
-  for (; i + 32 <= count; i += 32)
+  for (; i + 64 <= count; i += 64) {
     _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + i),
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)));
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + i + 32),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 32)));
+  }
   std::memcpy(dst + i, src + i, count - i);
 }
 
@@ -70,11 +75,12 @@ void streamingCopy(uint8_t* dst, const uint8_t* src, std::size_t count, SimdLeve
     streamingCopy32(dst, src, count);
     return;
   }
-  std::size_t i = headBefore(dst, count, 16);
+  std::size_t i = headBefore(dst, count, 64);
   std::memcpy(dst, src, i);
-  for (; i + 16 <= count; i += 16)
-    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+  for (; i + 64 <= count; i += 64)
+    for (std::size_t k = 0; k < 64; k += 16)
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + k),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + k)));
   std::memcpy(dst + i, src + i, count - i);
 }
 

@@ -20,8 +20,9 @@ void setStreamingThreshold(std::size_t bytes);
 // Whether the level has streaming stores.
 bool canStream(SimdLevel level);
 
-// dst[0..count) = src[0..count) through streaming stores where dst is
-// aligned, as wide as `level` has them (32 bytes from AVX2 on: this CPU's
+// dst[0..count) = src[0..count) through streaming stores for the whole
+// cache lines of dst (plain stores for the partial ones at its ends),
+// as wide as `level` has them (32 bytes from AVX2 on: this CPU's
 // write-combining fills lines faster from 32-byte stores than from 16-byte
 // ones); the stores are ordered only after streamingFence().
 void streamingCopy(uint8_t* dst, const uint8_t* src, std::size_t count, SimdLevel level);
