@@ -7,7 +7,7 @@ namespace {
 template <typename Sample, int kChannels>
 constexpr PlaneKernelsOf<Sample> kPixelKernels{
     scaleRowPixels<Sample, kChannels>,
-    scaleRowPairBy<Sample, scaleRowPixels<Sample, kChannels>, averageRowsFast>,
+    scaleRowPairPixels<Sample, kChannels>,
     averageRowsFast,
     scaleBelowAndAverageBy<Sample, scaleRowPixels<Sample, kChannels>, averageRowsFast>};
 

@@ -155,10 +155,13 @@ void scaleBelowAndAverageBy(Sample* scan, Sample* ahead, const Sample* srcBelow,
   kAverage(scan, ahead, static_cast<std::ptrdiff_t>(plan.dstWidth) * plan.channels);
 }
 
-// Pixels of kChannels samples by the plan's route: Copy, Gathers or
-// Walkers.
+// Pixels of kChannels samples by the plan's route: Copy, Compress,
+// Permute, Gathers or Walkers; and a row with the row below.
 template <typename Sample, int kChannels>
 void scaleRowPixels(Sample* dst, const Sample* src, const RowPlan& plan);
+template <typename Sample, int kChannels>
+void scaleRowPairPixels(Sample* scan, Sample* ahead, const Sample* src, const Sample* srcBelow,
+                        const RowPlan& plan);
 
 // The Compress and Permute routes of pixels at the AVX-512 level: every
 // body pixel.
@@ -166,6 +169,10 @@ template <typename Sample>
 void scaleRowPixelsCompress(Sample* dst, const Sample* src, const RowPlan& plan);
 template <typename Sample>
 void scaleRowPixelsPermute(Sample* dst, const Sample* src, const RowPlan& plan);
+// The pair kernel of the Compress route: the whole body of both rows.
+template <typename Sample>
+void scaleRowPairPixelsCompress(Sample* scan, Sample* ahead, const Sample* src,
+                                const Sample* srcBelow, const RowPlan& plan);
 
 // The Gathers route: writes the first *done body pixels (a multiple of 8)
 // and returns the cursor before pixel *done.

@@ -31,6 +31,23 @@ void scaleRowPixels(Sample* __restrict dst, const Sample* __restrict src, const 
   fillTail<Sample, kChannels>(dst, src, plan);
 }
 
+template <typename Sample, int kChannels>
+void scaleRowPairPixels(Sample* scan, Sample* ahead, const Sample* src, const Sample* srcBelow,
+                        const RowPlan& plan) {
+  if (plan.route != RowRoute::Compress) {
+    scaleRowPairBy<Sample, scaleRowPixels<Sample, kChannels>, averageRowsFast>(scan, ahead, src,
+                                                                               srcBelow, plan);
+    return;
+  }
+  scaleRowPairPixelsCompress(scan, ahead, src, srcBelow, plan);
+  // The tails: each row's last pixel, then their mean in the scan line.
+  fillTail<Sample, kChannels>(scan, src, plan);
+  fillTail<Sample, kChannels>(ahead, srcBelow, plan);
+  const std::ptrdiff_t body = static_cast<std::ptrdiff_t>(plan.steps.bodyLength) * kChannels;
+  averageRowsFast(scan + body, ahead + body,
+                  static_cast<std::ptrdiff_t>(plan.steps.tailLength) * kChannels);
+}
+
 template void scaleRowPixels<uint8_t, 2>(uint8_t*, const uint8_t*, const RowPlan&);
 template void scaleRowPixels<uint8_t, 3>(uint8_t*, const uint8_t*, const RowPlan&);
 template void scaleRowPixels<uint8_t, 4>(uint8_t*, const uint8_t*, const RowPlan&);
@@ -38,3 +55,17 @@ template void scaleRowPixels<uint16_t, 1>(uint16_t*, const uint16_t*, const RowP
 template void scaleRowPixels<uint16_t, 2>(uint16_t*, const uint16_t*, const RowPlan&);
 template void scaleRowPixels<uint16_t, 3>(uint16_t*, const uint16_t*, const RowPlan&);
 template void scaleRowPixels<uint16_t, 4>(uint16_t*, const uint16_t*, const RowPlan&);
+template void scaleRowPairPixels<uint8_t, 2>(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
+                                             const RowPlan&);
+template void scaleRowPairPixels<uint8_t, 3>(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
+                                             const RowPlan&);
+template void scaleRowPairPixels<uint8_t, 4>(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
+                                             const RowPlan&);
+template void scaleRowPairPixels<uint16_t, 1>(uint16_t*, uint16_t*, const uint16_t*,
+                                              const uint16_t*, const RowPlan&);
+template void scaleRowPairPixels<uint16_t, 2>(uint16_t*, uint16_t*, const uint16_t*,
+                                              const uint16_t*, const RowPlan&);
+template void scaleRowPairPixels<uint16_t, 3>(uint16_t*, uint16_t*, const uint16_t*,
+                                              const uint16_t*, const RowPlan&);
+template void scaleRowPairPixels<uint16_t, 4>(uint16_t*, uint16_t*, const uint16_t*,
+                                              const uint16_t*, const RowPlan&);

@@ -6,7 +6,8 @@
 // Compress (shrinks): a chunk of 64 source bytes and the chunk one pixel on
 // are loaded, the averaged pixels' bytes blended in, and vpcompressb packs
 // the taken bytes side by side. A pixel that straddles two chunks is packed
-// in two parts, in order.
+// in two parts, in order. A row and the row below are averaged chunk by
+// chunk before packing, in the same pass.
 //
 // Permute (enlargements): 64 destination bytes from a 128-byte window by
 // vpermt2b, the bytes and their blend partners, then their floor mean.
@@ -47,8 +48,33 @@ AVX512 inline __m512i loadInRow(const uint8_t* at, long long left) {
   return left >= 64 ? _mm512_loadu_si512(at) : _mm512_maskz_loadu_epi8(firstBytes(left), at);
 }
 
+// Chunk c of a source row, its averaged pixels blended in.
 template <typename Sample>
-AVX512 void compressBytes(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
+AVX512 inline __m512i chunkSamples(const uint8_t* src, const PixelBytePlan& bytes, long long rowBytes,
+                                   int c) {
+  const long long start = static_cast<long long>(c) * 64;
+  const __m512i here = loadInRow(src + start, rowBytes - start);
+  const __m512i next = loadInRow(src + start + bytes.pixelBytes, rowBytes - start - bytes.pixelBytes);
+  return _mm512_mask_blend_epi8(bytes.blendMasks[static_cast<std::size_t>(c)], here,
+                                floorAverage<Sample>(here, next));
+}
+
+// Stores the first `count` bytes of `packed` at dst + at: whole 64 bytes
+// where the row has room (the next chunk overwrites the excess), masked near
+// its end.
+AVX512 inline void storePacked(uint8_t* dst, long long at, long long dstBytes, int count,
+                               __m512i packed) {
+  if (at + 64 <= dstBytes)
+    _mm512_storeu_si512(dst + at, packed);
+  else
+    _mm512_mask_storeu_epi8(dst + at, firstBytes(count), packed);
+}
+
+// One row into dst; or, kPair, the row below into `below` and the mean of
+// both rows into dst, from one pass over the chunks.
+template <typename Sample, bool kPair>
+AVX512 void compressBytes(uint8_t* dst, uint8_t* below, const uint8_t* src, const uint8_t* srcBelow,
+                          const RowPlan& plan) {
   const PixelBytePlan& bytes = plan.pixelBytes;
   const long long rowBytes = static_cast<long long>(plan.srcWidth) * bytes.pixelBytes;
   const long long dstBytes = static_cast<long long>(plan.dstWidth) * bytes.pixelBytes;
@@ -56,19 +82,14 @@ AVX512 void compressBytes(uint8_t* dst, const uint8_t* src, const RowPlan& plan)
   for (int c = 0; c < bytes.chunks; ++c) {
     const __mmask64 pick = bytes.pickMasks[static_cast<std::size_t>(c)];
     if (pick == 0) continue;
-    const long long start = static_cast<long long>(c) * 64;
-    const __m512i here = loadInRow(src + start, rowBytes - start);
-    const __m512i next = loadInRow(src + start + bytes.pixelBytes, rowBytes - start - bytes.pixelBytes);
-    const __m512i samples = _mm512_mask_blend_epi8(bytes.blendMasks[static_cast<std::size_t>(c)], here,
-                                                   floorAverage<Sample>(here, next));
-    const __m512i packed = _mm512_maskz_compress_epi8(pick, samples);
     const int count = static_cast<int>(_mm_popcnt_u64(pick));
-    // Whole 64 bytes where the row has room (the next chunk overwrites the
-    // excess), masked near its end.
-    if (at + 64 <= dstBytes)
-      _mm512_storeu_si512(dst + at, packed);
-    else
-      _mm512_mask_storeu_epi8(dst + at, firstBytes(count), packed);
+    __m512i samples = chunkSamples<Sample>(src, bytes, rowBytes, c);
+    if constexpr (kPair) {
+      const __m512i samplesBelow = chunkSamples<Sample>(srcBelow, bytes, rowBytes, c);
+      storePacked(below, at, dstBytes, count, _mm512_maskz_compress_epi8(pick, samplesBelow));
+      samples = floorAverage<Sample>(samples, samplesBelow);
+    }
+    storePacked(dst, at, dstBytes, count, _mm512_maskz_compress_epi8(pick, samples));
     at += count;
   }
 }
@@ -100,8 +121,16 @@ AVX512 void permuteBytes(uint8_t* dst, const uint8_t* src, const RowPlan& plan) 
 
 template <typename Sample>
 void scaleRowPixelsCompress(Sample* dst, const Sample* src, const RowPlan& plan) {
-  compressBytes<Sample>(reinterpret_cast<uint8_t*>(dst), reinterpret_cast<const uint8_t*>(src),
-                        plan);
+  compressBytes<Sample, false>(reinterpret_cast<uint8_t*>(dst), nullptr,
+                               reinterpret_cast<const uint8_t*>(src), nullptr, plan);
+}
+
+template <typename Sample>
+void scaleRowPairPixelsCompress(Sample* scan, Sample* ahead, const Sample* src,
+                                const Sample* srcBelow, const RowPlan& plan) {
+  compressBytes<Sample, true>(reinterpret_cast<uint8_t*>(scan), reinterpret_cast<uint8_t*>(ahead),
+                              reinterpret_cast<const uint8_t*>(src),
+                              reinterpret_cast<const uint8_t*>(srcBelow), plan);
 }
 
 template <typename Sample>
@@ -116,11 +145,17 @@ void scaleRowPixelsPermute(Sample* dst, const Sample* src, const RowPlan& plan) 
 template <typename Sample>
 void scaleRowPixelsCompress(Sample*, const Sample*, const RowPlan&) {}
 template <typename Sample>
+void scaleRowPairPixelsCompress(Sample*, Sample*, const Sample*, const Sample*, const RowPlan&) {}
+template <typename Sample>
 void scaleRowPixelsPermute(Sample*, const Sample*, const RowPlan&) {}
 
 #endif
 
 template void scaleRowPixelsCompress(uint8_t*, const uint8_t*, const RowPlan&);
 template void scaleRowPixelsCompress(uint16_t*, const uint16_t*, const RowPlan&);
+template void scaleRowPairPixelsCompress(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
+                                         const RowPlan&);
+template void scaleRowPairPixelsCompress(uint16_t*, uint16_t*, const uint16_t*, const uint16_t*,
+                                         const RowPlan&);
 template void scaleRowPixelsPermute(uint8_t*, const uint8_t*, const RowPlan&);
 template void scaleRowPixelsPermute(uint16_t*, const uint16_t*, const RowPlan&);
