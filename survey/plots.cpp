@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <spawn.h>
@@ -62,6 +65,15 @@ void runGnuplot(const fs::path& script) {
 }
 
 // One column per method; "?" where there is no finite value to plot.
+bool plottable(const MeanOf& mean) { return !mean.empty() && !mean.onlyInfinite(); }
+
+// A value as the plot's table writes it.
+std::string formatted(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6f", value);
+  return text;
+}
+
 std::string dataTable(const ResultsDigest& digest, MeanOf QualityMeans::*measure) {
   std::ostringstream table;
   table << "scale";
@@ -71,25 +83,32 @@ std::string dataTable(const ResultsDigest& digest, MeanOf QualityMeans::*measure
     table << digest.scales[s];
     for (size_t m = 0; m < digest.methods.size(); ++m) {
       const MeanOf& mean = digest.byScale[m][s].*measure;
-      char value[32] = "?";
-      if (!mean.empty() && !mean.onlyInfinite()) std::snprintf(value, sizeof value, "%.6f", mean.mean());
-      table << ' ' << value;
+      table << ' ' << (plottable(mean) ? formatted(mean.mean()) : std::string("?"));
     }
     table << '\n';
   }
   return table.str();
 }
 
-bool hasValue(const ResultsDigest& digest, MeanOf QualityMeans::*measure) {
+// The least and the greatest value in the table, as written; none without
+// a value.
+std::optional<std::pair<double, double>> valueRange(const ResultsDigest& digest,
+                                                    MeanOf QualityMeans::*measure) {
+  std::optional<std::pair<double, double>> range;
   for (const auto& method : digest.byScale)
-    for (const QualityMeans& means : method)
-      if (!(means.*measure).empty() && !(means.*measure).onlyInfinite()) return true;
-  return false;
+    for (const QualityMeans& means : method) {
+      if (!plottable(means.*measure)) continue;
+      const double value = std::stod(formatted((means.*measure).mean()));
+      range = range ? std::make_pair(std::min(range->first, value), std::max(range->second, value))
+                    : std::make_pair(value, value);
+    }
+  return range;
 }
 
 std::string plotCommands(const fs::path& data, const fs::path& png, const std::string& title,
                          const std::string& yLabel, size_t methods, size_t scales,
-                         bool logScale, bool anyValue, int firstScale, int lastScale) {
+                         bool logScale, const std::optional<std::pair<double, double>>& range,
+                         int firstScale, int lastScale) {
   std::ostringstream script;
   script << "reset\nset terminal pngcairo size 1400,800 font ',11'\n"
          << "set output '" << png.string() << "'\n"
@@ -98,11 +117,17 @@ std::string plotCommands(const fs::path& data, const fs::path& png, const std::s
          << "set grid\nset key outside right top\nset datafile missing '?'\n"
          << (logScale ? "set logscale x\nset xtics (1, 2, 5, 10, 20, 50, 100, 200, 499)\n" : "")
          << "set xrange [" << firstScale << ":" << std::max(lastScale, firstScale + 1) << "]\n";
-  if (!anyValue) {
+  if (!range) {
     // gnuplot refuses to plot a table without a single value.
     script << "set label 'no values to plot' at graph 0.5, 0.5 center\n"
            << "set xrange [1:499]\nset yrange [0:1]\nplot 2 notitle\nunset label\n";
     return script.str();
+  }
+  if (range->first == range->second) {
+    // One value (one scale, or all alike): gnuplot would warn of an empty
+    // range and widen it by 1 %; widen it so first.
+    const double v = range->first, margin = v != 0 ? std::abs(v) / 100 : 1;
+    script << "set yrange [" << formatted(v - margin) << ":" << formatted(v + margin) << "]\n";
   }
   script
          << "plot for [i=2:" << methods + 1 << "] '" << data.string() << "' using 1:i with "
@@ -157,7 +182,7 @@ void writeQualityPlots(const ResultsDigest& digest, const std::string& outDir) {
     writeText(data, dataTable(digest, plot.measureMean));
     script += plotCommands(data, folder.path() / (std::string(plot.name) + ".png"), plot.title,
                            plot.yLabel, digest.methods.size(), digest.scales.size(), logScale,
-                           hasValue(digest, plot.measureMean), digest.scales.front(),
+                           valueRange(digest, plot.measureMean), digest.scales.front(),
                            digest.scales.back());
   }
   writeText(folder.path() / "plots.gp", script);

@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bresenham_scaler.h"
@@ -161,33 +162,47 @@ StridedImage<uint8_t> planeOf(int width, int height, int channels, std::mt19937&
   return plane;
 }
 
-std::vector<uint8_t> oracleOf(const StridedImage<uint8_t>& src, const StridedImage<uint8_t>& dst,
-                              int channels) {
-  return oraclePixels(src.rowZero(), src.stride(), src.width(), src.height(), dst.width(),
-                      dst.height(), channels, 0.5f);
-}
+// The planes of a frame, source and destination: full-size luma, then
+// chroma planes of half the size each way with `channels` samples a pixel.
+struct Frame {
+  Frame(const FrameSize& f, std::initializer_list<int> chromaChannels, std::mt19937& rng)
+      : size(std::to_string(f.srcWidth) + "x" + std::to_string(f.srcHeight) + " -> " +
+             std::to_string(f.dstWidth) + "x" + std::to_string(f.dstHeight)) {
+    src.push_back(planeOf(f.srcWidth, f.srcHeight, 1, rng));
+    dst.push_back(planeOf(f.dstWidth, f.dstHeight, 1, rng));
+    for (const int channels : chromaChannels) {
+      src.push_back(planeOf(half(f.srcWidth), half(f.srcHeight), channels, rng));
+      dst.push_back(planeOf(half(f.dstWidth), half(f.dstHeight), channels, rng));
+    }
+  }
+  // Every destination plane is the closed form of its source plane, with
+  // its padding untouched.
+  void expectEachPlaneByTheClosedForm() const {
+    for (size_t p = 0; p < src.size(); ++p) {
+      EXPECT_EQ(dst[p].packed(),
+                oraclePixels(src[p].rowZero(), src[p].stride(), src[p].width(), src[p].height(),
+                             dst[p].width(), dst[p].height(), src[p].channels(), 0.5f))
+          << size << ", plane " << p;
+      EXPECT_TRUE(dst[p].paddingIntact()) << size << ", plane " << p;
+    }
+  }
+  std::string size;
+  std::vector<StridedImage<uint8_t>> src, dst;
+};
 
 TEST(CInterface, I420FramesScaleEachPlaneByTheClosedForm) {
   std::mt19937 rng(21);
   atEverySimdLevel([&] {
     for (const FrameSize& f : frameSizes()) {
-      auto srcY = planeOf(f.srcWidth, f.srcHeight, 1, rng);
-      auto srcU = planeOf(half(f.srcWidth), half(f.srcHeight), 1, rng);
-      auto srcV = planeOf(half(f.srcWidth), half(f.srcHeight), 1, rng);
-      auto dstY = planeOf(f.dstWidth, f.dstHeight, 1, rng);
-      auto dstU = planeOf(half(f.dstWidth), half(f.dstHeight), 1, rng);
-      auto dstV = planeOf(half(f.dstWidth), half(f.dstHeight), 1, rng);
+      Frame frame(f, {1, 1}, rng);
+      auto [dstY, dstU, dstV] = std::tie(frame.dst[0], frame.dst[1], frame.dst[2]);
+      auto [srcY, srcU, srcV] = std::tie(frame.src[0], frame.src[1], frame.src[2]);
       ASSERT_EQ(bresenhamScaleI420(dstY.rowZero(), dstY.stride(), dstU.rowZero(), dstU.stride(),
                                    dstV.rowZero(), dstV.stride(), srcY.rowZero(), srcY.stride(),
                                    srcU.rowZero(), srcU.stride(), srcV.rowZero(), srcV.stride(),
                                    f.srcWidth, f.srcHeight, f.dstWidth, f.dstHeight, 0.5f),
                 BRESENHAM_SCALER_OK);
-      const std::string size = std::to_string(f.srcWidth) + "x" + std::to_string(f.srcHeight) +
-                               " -> " + std::to_string(f.dstWidth) + "x" + std::to_string(f.dstHeight);
-      ASSERT_EQ(dstY.packed(), oracleOf(srcY, dstY, 1)) << size;
-      ASSERT_EQ(dstU.packed(), oracleOf(srcU, dstU, 1)) << size;
-      ASSERT_EQ(dstV.packed(), oracleOf(srcV, dstV, 1)) << size;
-      ASSERT_TRUE(dstY.paddingIntact() && dstU.paddingIntact() && dstV.paddingIntact()) << size;
+      frame.expectEachPlaneByTheClosedForm();
     }
   });
 }
@@ -196,17 +211,14 @@ TEST(CInterface, NV12FramesScaleTheirUVPlaneAsPairs) {
   std::mt19937 rng(12);
   atEverySimdLevel([&] {
     for (const FrameSize& f : frameSizes()) {
-      auto srcY = planeOf(f.srcWidth, f.srcHeight, 1, rng);
-      auto srcUV = planeOf(half(f.srcWidth), half(f.srcHeight), 2, rng);
-      auto dstY = planeOf(f.dstWidth, f.dstHeight, 1, rng);
-      auto dstUV = planeOf(half(f.dstWidth), half(f.dstHeight), 2, rng);
+      Frame frame(f, {2}, rng);
+      auto [dstY, dstUV] = std::tie(frame.dst[0], frame.dst[1]);
+      auto [srcY, srcUV] = std::tie(frame.src[0], frame.src[1]);
       ASSERT_EQ(bresenhamScaleNV12(dstY.rowZero(), dstY.stride(), dstUV.rowZero(), dstUV.stride(),
                                    srcY.rowZero(), srcY.stride(), srcUV.rowZero(), srcUV.stride(),
                                    f.srcWidth, f.srcHeight, f.dstWidth, f.dstHeight, 0.5f),
                 BRESENHAM_SCALER_OK);
-      ASSERT_EQ(dstY.packed(), oracleOf(srcY, dstY, 1));
-      ASSERT_EQ(dstUV.packed(), oracleOf(srcUV, dstUV, 2));
-      ASSERT_TRUE(dstY.paddingIntact() && dstUV.paddingIntact());
+      frame.expectEachPlaneByTheClosedForm();
     }
   });
 }

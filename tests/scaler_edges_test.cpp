@@ -76,7 +76,7 @@ int countRowCalls(int srcHeight, int dstHeight) {
   Samples dst(static_cast<size_t>(5) * dstHeight);
   walkPlane(dst.data(), src.data(), 3, srcHeight, 5, dstHeight, 0.5f,
             PlaneKernels{countingScaleRow, countingScaleRowPair, averageRowsReference,
-                         countingScaleBelowAndAverage});
+                         countingScaleBelowAndAverage, averageRowsIntoReference<uint8_t>});
   int total = 0;
   for (const auto& [row, calls] : rowCalls) {
     EXPECT_LE(calls, 2) << "a source row scaled more than once per line buffer";

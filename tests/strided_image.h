@@ -35,6 +35,7 @@ class StridedImage {
   std::ptrdiff_t stride() const { return stride_; }
   int width() const { return width_; }
   int height() const { return height_; }
+  int channels() const { return channels_; }
 
   void fillRandom(std::mt19937& rng) {
     std::uniform_int_distribution<int> sample(0, (1 << (8 * sizeof(Sample))) - 1);

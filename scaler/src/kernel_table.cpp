@@ -9,7 +9,8 @@ constexpr PlaneKernelsOf<Sample> kPixelKernels{
     scaleRowPixels<Sample, kChannels>,
     scaleRowPairPixels<Sample, kChannels>,
     averageRowsFast,
-    scaleBelowAndAverageBy<Sample, scaleRowPixels<Sample, kChannels>, averageRowsFast>};
+    scaleBelowAndAverageBy<Sample, scaleRowPixels<Sample, kChannels>, averageRowsFast>,
+    averageRowsIntoFast};
 
 constexpr PlaneKernelsOf<uint8_t> kBytePixelKernels[] = {
     kFastKernels, kPixelKernels<uint8_t, 2>, kPixelKernels<uint8_t, 3>, kPixelKernels<uint8_t, 4>};

@@ -34,15 +34,18 @@ class PlaneWalker {
     if (streaming_) streamingFence();
   }
 
-  // Makes the scan line hold row `sourceRow` (averaged or not, if it
-  // already does), by exchange when the ahead line has it.
+  // Makes the scan line hold row `sourceRow`, not averaged; by exchange
+  // when the ahead line has it.
   void fillScanLine(int sourceRow) {
-    if (sourceRow == scanRow_) return;
-    if (sourceRow == aheadRow_)
+    if (sourceRow == scanRow_ && !scanAveraged_) return;
+    if (sourceRow == aheadRow_) {
       std::swap(scanLine_, aheadLine_);
-    else
+      aheadRow_ = scanAveraged_ ? kNoRow : scanRow_;
+    } else {
       kernels_.scaleRow(scanLine_, sourceRowAt(sourceRow), rowPlan_);
+    }
     scanRow_ = sourceRow;
+    scanAveraged_ = false;
   }
 
   // Whether both row `sourceRow` and the row below must be scaled afresh.
@@ -50,19 +53,22 @@ class PlaneWalker {
     return sourceRow != scanRow_ && sourceRow != aheadRow_;
   }
 
-  // Fills the scan line with row `sourceRow` averaged with the row below,
-  // scaling both in one pass; the ahead line keeps the row below.
+  // Makes the scan line hold row `sourceRow` averaged with the row below,
+  // scaling only what neither line has; the ahead line keeps the row below.
   void fillAveragedScanLine(int sourceRow) {
-    kernels_.scaleRowPair(scanLine_, aheadLine_, sourceRowAt(sourceRow),
-                          sourceRowAt(sourceRow + 1), rowPlan_);
+    if (sourceRow == scanRow_ && scanAveraged_) return;
+    if (needsBothRows(sourceRow)) {
+      kernels_.scaleRowPair(scanLine_, aheadLine_, sourceRowAt(sourceRow),
+                            sourceRowAt(sourceRow + 1), rowPlan_);
+    } else {
+      fillScanLine(sourceRow);
+      if (aheadRow_ == sourceRow + 1)
+        kernels_.averageRows(scanLine_, aheadLine_, static_cast<std::ptrdiff_t>(rowSamples_));
+      else
+        kernels_.scaleBelowAndAverage(scanLine_, aheadLine_, sourceRowAt(sourceRow + 1), rowPlan_);
+    }
     scanRow_ = sourceRow;
-    aheadRow_ = sourceRow + 1;
-  }
-
-  // Averages the scan line with the scaled row below, unless it already is.
-  void averageWithRowBelow(int sourceRow) {
-    if (aheadRow_ == sourceRow + 1) return;
-    kernels_.scaleBelowAndAverage(scanLine_, aheadLine_, sourceRowAt(sourceRow + 1), rowPlan_);
+    scanAveraged_ = true;
     aheadRow_ = sourceRow + 1;
   }
 
@@ -73,8 +79,27 @@ class PlaneWalker {
   // copy is what streams.
   bool scaleStraightInto(int y, int sourceRow, int nextRow) {
     if (streaming_ || nextRow == sourceRow || !needsBothRows(sourceRow)) return false;
-    kernels_.scaleRow(scaling_.dst + static_cast<std::ptrdiff_t>(y) * scaling_.dstStride,
-                      sourceRowAt(sourceRow), rowPlan_);
+    kernels_.scaleRow(destinationRow(y), sourceRowAt(sourceRow), rowPlan_);
+    return true;
+  }
+
+  // Writes row `sourceRow` averaged with the row below straight into
+  // destination row y, when no other destination row takes that mean (the
+  // scan line then keeps the row itself). Not when streaming.
+  bool averageStraightInto(int y, int sourceRow) {
+    if (streaming_ || (sourceRow == scanRow_ && scanAveraged_)) return false;
+    Sample* out = destinationRow(y);
+    if (needsBothRows(sourceRow)) {
+      // The destination row holds the scaled row until the mean replaces it.
+      kernels_.scaleRowPair(out, aheadLine_, sourceRowAt(sourceRow), sourceRowAt(sourceRow + 1),
+                            rowPlan_);
+    } else {
+      fillScanLine(sourceRow);
+      if (aheadRow_ != sourceRow + 1)
+        kernels_.scaleRow(aheadLine_, sourceRowAt(sourceRow + 1), rowPlan_);
+      kernels_.averageRowsInto(out, scanLine_, aheadLine_, static_cast<std::ptrdiff_t>(rowSamples_));
+    }
+    aheadRow_ = sourceRow + 1;
     return true;
   }
 
@@ -95,6 +120,9 @@ class PlaneWalker {
   const Sample* sourceRowAt(int row) const {
     return scaling_.src + static_cast<std::ptrdiff_t>(row) * scaling_.srcStride;
   }
+  Sample* destinationRow(int y) const {
+    return scaling_.dst + static_cast<std::ptrdiff_t>(y) * scaling_.dstStride;
+  }
 
   const PlaneScaling<Sample>& scaling_;
   const RowPlan& rowPlan_;
@@ -104,6 +132,7 @@ class PlaneWalker {
   Sample* scanLine_;
   Sample* aheadLine_;
   int scanRow_ = kNoRow;
+  bool scanAveraged_ = false;  // the scan line holds the mean of scanRow_ and the row below
   int aheadRow_ = kNoRow;
 };
 
@@ -173,11 +202,16 @@ void walkBand(const PlaneWalk<Sample>& walk, BandLines<Sample>& lines, int first
         continue;
       }
       walker.fillScanLine(sourceRow);
-    } else if (walker.needsBothRows(sourceRow)) {
-      walker.fillAveragedScanLine(sourceRow);
     } else {
-      walker.fillScanLine(sourceRow);
-      walker.averageWithRowBelow(sourceRow);
+      BresenhamCursor next = cursor;
+      next.step();
+      const bool meanUsedAgain =
+          y + 1 < bodyEnd && next.position == cursor.position && next.averages();
+      if (!meanUsedAgain && walker.averageStraightInto(y, sourceRow)) {
+        cursor.step();
+        continue;
+      }
+      walker.fillAveragedScanLine(sourceRow);
     }
     walker.emitScanLine(y, y + 1);
     cursor.step();

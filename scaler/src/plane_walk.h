@@ -18,16 +18,17 @@ struct PlaneKernelsOf {
   ScaleRowPairKernelOf<Sample> scaleRowPair;  // used when a row and the row below both need scaling
   AverageRowsKernelOf<Sample> averageRows;
   ScaleBelowAndAverageKernelOf<Sample> scaleBelowAndAverage;  // averaging with a row scaled afresh
+  AverageRowsIntoKernelOf<Sample> averageRowsInto;            // an averaged row straight into its place
 };
 using PlaneKernels = PlaneKernelsOf<uint8_t>;
 
 template <typename Sample>
 inline constexpr PlaneKernelsOf<Sample> kReferenceKernelsOf{
     scaleRowReference<Sample>, scaleRowPairReference<Sample>, averageRowsReference<Sample>,
-    scaleBelowAndAverageReference<Sample>};
+    scaleBelowAndAverageReference<Sample>, averageRowsIntoReference<Sample>};
 inline constexpr PlaneKernels kReferenceKernels = kReferenceKernelsOf<uint8_t>;
 inline constexpr PlaneKernels kFastKernels{scaleRowFast, scaleRowPairFast, averageRowsFast,
-                                           scaleBelowAndAverageFast};
+                                           scaleBelowAndAverageFast, averageRowsIntoFast};
 
 // One scaling of a plane of pixels: row y of each side starts at its
 // pointer + y x stride (in samples, negative for bottom-up buffers). Sizes

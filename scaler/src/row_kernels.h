@@ -125,6 +125,11 @@ using AverageRowsKernelOf = void (*)(Sample* accumulated, const Sample* below,
 template <typename Sample>
 using ScaleBelowAndAverageKernelOf = void (*)(Sample* scan, Sample* ahead,
                                               const Sample* srcBelow, const RowPlan& plan);
+// out[x] = floor((upper[x] + lower[x]) / 2) for `count` samples; out
+// overlaps neither.
+template <typename Sample>
+using AverageRowsIntoKernelOf = void (*)(Sample* out, const Sample* upper, const Sample* lower,
+                                         std::ptrdiff_t count);
 using ScaleRowKernel = ScaleRowKernelOf<uint8_t>;
 using ScaleRowPairKernel = ScaleRowPairKernelOf<uint8_t>;
 using AverageRowsKernel = AverageRowsKernelOf<uint8_t>;
@@ -222,3 +227,10 @@ template <typename Sample>
 void averageRowsReference(Sample* accumulated, const Sample* below, std::ptrdiff_t count);
 void averageRowsFast(uint8_t* accumulated, const uint8_t* below, std::ptrdiff_t count);
 void averageRowsFast(uint16_t* accumulated, const uint16_t* below, std::ptrdiff_t count);
+template <typename Sample>
+void averageRowsIntoReference(Sample* out, const Sample* upper, const Sample* lower,
+                              std::ptrdiff_t count);
+void averageRowsIntoFast(uint8_t* out, const uint8_t* upper, const uint8_t* lower,
+                         std::ptrdiff_t count);
+void averageRowsIntoFast(uint16_t* out, const uint16_t* upper, const uint16_t* lower,
+                         std::ptrdiff_t count);

@@ -42,6 +42,12 @@ void averageRowsReference(Sample* accumulated, const Sample* below, std::ptrdiff
 }
 
 template <typename Sample>
+void averageRowsIntoReference(Sample* out, const Sample* upper, const Sample* lower,
+                              std::ptrdiff_t count) {
+  for (std::ptrdiff_t x = 0; x < count; ++x) out[x] = floorMean(upper[x], lower[x]);
+}
+
+template <typename Sample>
 void scaleRowPairReference(Sample* scan, Sample* ahead, const Sample* src,
                            const Sample* srcBelow, const RowPlan& plan) {
   scaleRowPairBy<Sample, scaleRowReference<Sample>, averageRowsReference<Sample>>(scan, ahead, src,
@@ -58,6 +64,7 @@ void scaleBelowAndAverageReference(Sample* scan, Sample* ahead, const Sample* sr
 #define INSTANTIATE_REFERENCE(Sample)                                                          \
   template void scaleRowReference(Sample*, const Sample*, const RowPlan&);                     \
   template void averageRowsReference(Sample*, const Sample*, std::ptrdiff_t);                           \
+  template void averageRowsIntoReference(Sample*, const Sample*, const Sample*, std::ptrdiff_t);        \
   template void scaleRowPairReference(Sample*, Sample*, const Sample*, const Sample*,          \
                                       const RowPlan&);                                         \
   template void scaleBelowAndAverageReference(Sample*, Sample*, const Sample*, const RowPlan&);

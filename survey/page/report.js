@@ -5,8 +5,11 @@
 
 const data = JSON.parse(document.getElementById("survey-data").textContent);
 const SVG = "http://www.w3.org/2000/svg";
+// Twelve hues that stay apart for the twelve methods of a full survey (a
+// dark blue and a dark olive beside the blue and the olive were hard to
+// tell apart), then four more.
 const PALETTE = ["#d62728", "#1f77b4", "#2ca02c", "#ff7f0e", "#9467bd", "#8c564b",
-                 "#e377c2", "#17becf", "#bcbd22", "#7f7f7f", "#393b79", "#637939",
+                 "#e377c2", "#17becf", "#bcbd22", "#7f7f7f", "#000000", "#ff00ff",
                  "#843c39", "#7b4173", "#3182bd", "#e6550d"];
 const LABELS = {
   sad: "Total of absolute differences (sad)",

@@ -51,10 +51,9 @@ cmp "$work/local/results.csv" "$work/no-wait/results.csv" || fail "unwaited resu
 echo "== a failing task"
 mkdir -p "$work/failing/shards"
 touch "$work/failing/shards/2"  # a file where shard 2's folder must go
-set +e
-"$submit" --shards 4 --wait --out "$work/failing" -- "${args[@]}" >"$work/failing.out" 2>"$work/failing.err"
-status=$?
-set -e
+status=0
+"$submit" --shards 4 --wait --out "$work/failing" -- "${args[@]}" >"$work/failing.out" 2>"$work/failing.err" ||
+  status=$?
 cat "$work/failing.out" "$work/failing.err"
 [ "$status" -ne 0 ] || fail "a failed task gave exit status 0"
 grep -q 'task 2 ' "$work/failing.err" || fail "the failed task is not named"
@@ -75,24 +74,23 @@ long_args=(--methods bresenham,cv-nearest "$data/coffee.jpg" "$data/chelsea.jpg"
 "$submit" --shards 2 --wait --sbatch "--cpus-per-task=1 --requeue" --out "$work/resumed" -- \
   "${long_args[@]}" >"$work/resumed.out" 2>"$work/resumed.err" &
 submitter=$!
-journaled() {  # more than a third of the shard's records
-  [ -f "$1" ] && [ "$(stat -c %s "$1")" -gt 40000 ]
+both_journaled() {  # more than a third of each shard's records
+  for k in 0 1; do
+    [ -f "$work/resumed/shards/$k/journal" ] &&
+      [ "$(stat -c %s "$work/resumed/shards/$k/journal")" -gt 40000 ] || return 1
+  done
 }
-array_id=""
 for _ in $(seq 1200); do
-  [ -n "$array_id" ] || array_id=$(sed -n 's/^array job: \([0-9]*\).*/\1/p' "$work/resumed.out")
-  journaled "$work/resumed/shards/0/journal" && journaled "$work/resumed/shards/1/journal" && break
+  both_journaled && break
   sleep 0.1
 done
+array_id=$(sed -n 's/^array job: \([0-9]*\).*/\1/p' "$work/resumed.out")
 [ -n "$array_id" ] || fail "no array job id: $(cat "$work/resumed.out")"
-journaled "$work/resumed/shards/0/journal" && journaled "$work/resumed/shards/1/journal" ||
-  fail "the shards were never journaled mid-way"
+both_journaled || fail "the shards were never journaled mid-way"
 scontrol requeue "${array_id}_0" || fail "task 0 could not be requeued"
 scancel --batch --signal=TERM "${array_id}_1" || fail "task 1 could not be signalled"
-set +e
-wait "$submitter"
-status=$?
-set -e
+status=0
+wait "$submitter" || status=$?
 cat "$work/resumed.out" "$work/resumed.err"
 [ "$status" -ne 0 ] || fail "a task stopped by SIGTERM gave exit status 0"
 grep -q 'task 1 ' "$work/resumed.err" || fail "the stopped task is not named"
@@ -109,17 +107,13 @@ done
 
 echo "== usage errors"
 for bad in "--shards 0" "--shards x" "--tasks 4" "--tasks 1;2"; do
-  set +e
+  status=0
   # shellcheck disable=SC2086
-  "$submit" $bad --out "$work/bad" -- "${args[@]}" >/dev/null 2>&1
-  status=$?
-  set -e
+  "$submit" $bad --out "$work/bad" -- "${args[@]}" >/dev/null 2>&1 || status=$?
   [ "$status" -eq 2 ] || fail "'$bad' gave status $status, not 2"
 done
-set +e
-SCALE_SURVEY=/nonexistent "$submit" --out "$work/bad" -- "${args[@]}" 2>"$work/bad.err"
-status=$?
-set -e
+status=0
+SCALE_SURVEY=/nonexistent "$submit" --out "$work/bad" -- "${args[@]}" 2>"$work/bad.err" || status=$?
 [ "$status" -ne 0 ] && grep -q 'no scale-survey' "$work/bad.err" || fail "a missing binary is not reported"
 "$submit" --help >"$work/help.out" || fail "--help gave a non-zero status"
 grep -q '^Runs a survey on a Slurm cluster' "$work/help.out" || fail "--help does not print the usage"

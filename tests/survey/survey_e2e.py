@@ -359,6 +359,12 @@ class Robustness(SurveyCase):
         self.assertIn("input 2/2", lines.stderr)
         quiet = survey("--quiet", "--out", self.path("quiet"), *args)
         self.assertEqual(quiet.stderr, "")
+        # At 100 % every method's SSIM is 1: a plot of one value, of which
+        # gnuplot would warn.
+        alike = survey("--quiet", "--methods", "cv-area,bresenham", "--scales", "100",
+                       "--out", self.path("alike"), COFFEE)
+        self.assertEqual((alike.returncode, alike.stderr), (0, ""))
+        self.assertTrue(os.path.getsize(self.path("alike", "ssim.png")) > 0)
 
         leader, follower = pty.openpty()
         process = subprocess.Popen([SURVEY, "--out", self.path("bar"), *args],
