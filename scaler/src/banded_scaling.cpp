@@ -76,6 +76,11 @@ void BandedScaling<Sample>::run() {
 template <typename Sample>
 int runScalings(const ScalingJob<Sample>* jobs, int count) {
   try {
+    if (count == 1) {  // a plane: no list to build
+      BandedScaling<Sample> scaling(jobs[0]);
+      scaling.run();
+      return BRESENHAM_SCALER_OK;
+    }
     std::vector<std::unique_ptr<BandedScaling<Sample>>> ready;
     for (int i = 0; i < count; ++i) ready.push_back(std::make_unique<BandedScaling<Sample>>(jobs[i]));
     for (const auto& scaling : ready) scaling->run();

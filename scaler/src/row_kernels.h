@@ -206,8 +206,8 @@ RowCursor scaleRowShufflesNeon(uint8_t* dst, const uint8_t* src, const RowPlan& 
 RowCursor scaleRowPairShufflesNeon(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
                                    const uint8_t* srcBelow, const RowPlan& plan, int* done);
 
-// Halving at the AVX-512 level: the even samples of 2 x count source bytes,
-// 64 at a time; returns how many it wrote (a multiple of 64).
+// Halving at the AVX-512 level: the even samples of 2 x count - 1 source
+// bytes, 64 at a time and the last ones masked; returns count.
 int pickEverySecondAvx512(uint8_t* dst, const uint8_t* src, int count);
 
 // The Compress route: every body sample.

@@ -147,6 +147,15 @@ AVX512 int pickEverySecondAvx512(uint8_t* dst, const uint8_t* src, int count) {
   for (; i + 64 <= count; i += 64)
     _mm512_storeu_si512(dst + i, _mm512_permutex2var_epi8(_mm512_loadu_si512(src + 2 * i), even,
                                                           _mm512_loadu_si512(src + 2 * i + 64)));
+  if (i < count) {
+    // The last samples from the 2 x left - 1 source bytes that they need.
+    const std::ptrdiff_t left = count - i, bytes = 2 * left - 1;
+    const __m512i low = _mm512_maskz_loadu_epi8(firstBytes(bytes), src + 2 * i);
+    const __m512i high = bytes > 64 ? _mm512_maskz_loadu_epi8(firstBytes(bytes - 64), src + 2 * i + 64)
+                                    : _mm512_setzero_si512();
+    _mm512_mask_storeu_epi8(dst + i, firstBytes(left), _mm512_permutex2var_epi8(low, even, high));
+    i = count;
+  }
   return i;
 }
 
