@@ -100,10 +100,12 @@ frame_of() {
 }
 
 # All three frames, one line each in the order of the titles, once the
-# window manager has stopped moving them.
+# window manager has stopped moving them (up to 30 s: on a machine busy with
+# other tests, a 4000 x 2667 photograph's windows took more than 5 s to be
+# mapped and framed).
 frames() {
   local previous="" current
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     current=$(for t in "Original" "Undo Nearest Neighbor" "Undo Bresenham"; do frame_of "$t" || echo none; done)
     [ "$current" = "$previous" ] && ! grep -q none <<<"$current" && { echo "$current"; return 0; }
     previous=$current
