@@ -44,6 +44,11 @@ TEST(WorkerPool, ServesManyCallersAtOnce) {
 // The parent's workers do not exist in a child; the child's calls must
 // still finish (an alarm ends a child that hangs).
 TEST(WorkerPool, WorksInAChildAfterFork) {
+#if defined(RUNS_UNDER_EMULATOR)
+  // qemu-user aborts when a forked child of a threaded program starts a
+  // thread (an assertion in its own vCPU set-up), whatever the program.
+  GTEST_SKIP() << "qemu-user cannot start threads in a forked child";
+#endif
   ASSERT_TRUE(eachTaskOnce(8, 2));
   const pid_t child = fork();
   ASSERT_GE(child, 0);
