@@ -12,58 +12,27 @@
 // picked by vpermb at offsets that the plan works out once per plane.
 //
 // Halving: the even bytes of 128 source bytes by one vpermt2b.
+#include "avx512_common.h"
 #include "row_kernels.h"
 
 #if defined(__x86_64__)
 
-#include <immintrin.h>
-
 #include <algorithm>
-
-// GCC 12's AVX-512 conversion and insert intrinsics start from an
-// "undefined" register, which -Wuninitialized takes for a real read.
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
-#define AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2")))
 
 namespace {
 
-AVX512 inline __m512i floorAverage(__m512i a, __m512i b) {
-  // avg_epu8 rounds up; take the odd sums' half back.
-  const __m512i roundedUp = _mm512_avg_epu8(a, b);
-  return _mm512_sub_epi8(roundedUp, _mm512_and_si512(_mm512_xor_si512(a, b), _mm512_set1_epi8(1)));
-}
-
-inline __mmask64 firstBytes(std::ptrdiff_t count) {
-  return count >= 64 ? ~__mmask64{0} : count <= 0 ? 0 : (__mmask64{1} << count) - 1;
-}
+using avx512::firstBytes;
+using avx512::floorAverage;
+using avx512::loadInRow;
+using avx512::storePacked;
 
 // The samples of chunk `c`, averaged where the plan says so.
 AVX512 inline __m512i chunkSamples(const uint8_t* src, const RowPlan& plan, int c) {
   const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(c) * 64;
   const std::ptrdiff_t left = plan.srcWidth - start;
-  __m512i here, next;
-  if (left > 64) {
-    here = _mm512_loadu_si512(src + start);
-    next = _mm512_loadu_si512(src + start + 1);
-  } else {
-    here = _mm512_maskz_loadu_epi8(firstBytes(left), src + start);
-    next = _mm512_maskz_loadu_epi8(firstBytes(left - 1), src + start + 1);
-  }
+  const __m512i here = loadInRow(src + start, left);
+  const __m512i next = loadInRow(src + start + 1, left - 1);
   return _mm512_mask_blend_epi8(plan.blendMasks[c], here, floorAverage(here, next));
-}
-
-// Stores the first `count` bytes of `samples` at dst + at, in a row of
-// `width` bytes: whole 64 bytes where they fit (the excess is overwritten by
-// the next chunk), masked near the end.
-AVX512 inline void storePacked(uint8_t* dst, int at, int width, int count, __m512i samples) {
-  if (at + 64 <= width)
-    _mm512_storeu_si512(dst + at, samples);
-  else
-    _mm512_mask_storeu_epi8(dst + at, firstBytes(count), samples);
 }
 
 template <bool kPair>

@@ -71,9 +71,10 @@ void pickEveryNth(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
   const std::ptrdiff_t stride = plan.steps.wholeStep;
   const int count = plan.steps.bodyLength;
   int i = 0;
-  if (stride == 2 && plan.level == SimdLevel::Avx512) i = pickEverySecondAvx512(dst, src, count);
-  if (stride == 2 && plan.level != SimdLevel::Portable)
-    i += pickEverySecond(dst + i, src + 2 * i, count - i);
+  if (stride == 2 && plan.level == SimdLevel::Avx512)
+    i = pickEverySecondAvx512(dst, src, count);  // the whole row
+  else if (stride == 2 && plan.level != SimdLevel::Portable)
+    i = pickEverySecond(dst, src, count);
   for (; i < count; ++i) dst[i] = src[i * stride];
 }
 

@@ -15,38 +15,17 @@
 // Loads near the end of the row are masked, so nothing past the row is
 // read; stores past the body stay inside the destination row, whose tail
 // is written after.
+#include "avx512_common.h"
 #include "row_kernels.h"
 
 #if defined(__x86_64__)
 
-#include <immintrin.h>
-
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
-#define AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2")))
-
 namespace {
 
-// The floor mean of samples of the given type, 64 bytes at a time.
-template <typename Sample>
-AVX512 inline __m512i floorAverage(__m512i a, __m512i b) {
-  const __m512i odd = _mm512_xor_si512(a, b);
-  if constexpr (sizeof(Sample) == 1)
-    return _mm512_sub_epi8(_mm512_avg_epu8(a, b), _mm512_and_si512(odd, _mm512_set1_epi8(1)));
-  else
-    return _mm512_sub_epi16(_mm512_avg_epu16(a, b), _mm512_and_si512(odd, _mm512_set1_epi16(1)));
-}
-
-inline __mmask64 firstBytes(long long count) {
-  return count >= 64 ? ~__mmask64{0} : count <= 0 ? 0 : (__mmask64{1} << count) - 1;
-}
-
-AVX512 inline __m512i loadInRow(const uint8_t* at, long long left) {
-  return left >= 64 ? _mm512_loadu_si512(at) : _mm512_maskz_loadu_epi8(firstBytes(left), at);
-}
+using avx512::firstBytes;
+using avx512::floorAverage;
+using avx512::loadInRow;
+using avx512::storePacked;
 
 // Chunk c of a source row, its averaged pixels blended in.
 template <typename Sample>
@@ -57,17 +36,6 @@ AVX512 inline __m512i chunkSamples(const uint8_t* src, const PixelBytePlan& byte
   const __m512i next = loadInRow(src + start + bytes.pixelBytes, rowBytes - start - bytes.pixelBytes);
   return _mm512_mask_blend_epi8(bytes.blendMasks[static_cast<std::size_t>(c)], here,
                                 floorAverage<Sample>(here, next));
-}
-
-// Stores the first `count` bytes of `packed` at dst + at: whole 64 bytes
-// where the row has room (the next chunk overwrites the excess), masked near
-// its end.
-AVX512 inline void storePacked(uint8_t* dst, long long at, long long dstBytes, int count,
-                               __m512i packed) {
-  if (at + 64 <= dstBytes)
-    _mm512_storeu_si512(dst + at, packed);
-  else
-    _mm512_mask_storeu_epi8(dst + at, firstBytes(count), packed);
 }
 
 // One row into dst; or, kPair, the row below into `below` and the mean of
