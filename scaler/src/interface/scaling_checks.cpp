@@ -39,8 +39,18 @@ int checkPlaneScaling(const PlaneScaling<Sample>& s) {
   return BRESENHAM_SCALER_OK;
 }
 
+template <typename Sample>
+int checkScalingRun(const PlaneScaling<Sample>& scaling, int firstRow, int endRow, int threads) {
+  if (const int refused = checkPlaneScaling(scaling)) return refused;
+  if (!isBandOf(firstRow, endRow, scaling.dstHeight)) return BRESENHAM_SCALER_ERROR_BAND;
+  if (threads < 0) return BRESENHAM_SCALER_ERROR_THREADS;
+  return BRESENHAM_SCALER_OK;
+}
+
 template int checkPlaneScaling(const PlaneScaling<uint8_t>&);
 template int checkPlaneScaling(const PlaneScaling<uint16_t>&);
+template int checkScalingRun(const PlaneScaling<uint8_t>&, int, int, int);
+template int checkScalingRun(const PlaneScaling<uint16_t>&, int, int, int);
 
 bool isBandOf(int firstRow, int endRow, int dstHeight) {
   return 0 <= firstRow && firstRow <= endRow && endRow <= dstHeight;

@@ -10,3 +10,8 @@ int checkPlaneScaling(const PlaneScaling<Sample>& scaling);
 
 // Whether 0 <= firstRow <= endRow <= dstHeight.
 bool isBandOf(int firstRow, int endRow, int dstHeight);
+
+// The same, then the band and the thread count: BRESENHAM_SCALER_OK for a
+// run that may start.
+template <typename Sample>
+int checkScalingRun(const PlaneScaling<Sample>& scaling, int firstRow, int endRow, int threads);
