@@ -14,7 +14,7 @@ template <typename Sample>
 int scalePixels(const PlaneScaling<Sample>& scaling, int firstRow, int endRow, int threads) {
   if (const int refused = checkScalingRun(scaling, firstRow, endRow, threads)) return refused;
   try {
-    const PlaneWalk<Sample> plan = makePlaneWalk<Sample>(scaling.shape());
+    const PlaneWalk<Sample> plan(scaling.shape(), activeKernelsFor<Sample>(scaling.channels));
     return runPlaneWalk(plan, scaling.buffers(), firstRow, endRow, threads);
   } catch (const std::bad_alloc&) {
     return BRESENHAM_SCALER_ERROR_OUT_OF_MEMORY;

@@ -7,8 +7,10 @@
 #include "bresenham_scaler.h"
 #include "scaling_checks.h"
 
+using AnyWalk = std::variant<PlaneWalk<uint8_t>, PlaneWalk<uint16_t>>;
+
 struct BresenhamScalerPlan {
-  std::variant<PlaneWalk<uint8_t>, PlaneWalk<uint16_t>> walk;
+  AnyWalk walk;
 };
 
 namespace {
@@ -35,6 +37,13 @@ int runAnyPlan(const BresenhamScalerPlan* plan, void* dst, std::ptrdiff_t dstStr
       plan->walk);
 }
 
+// Built in place: a plane walk is never copied.
+template <typename Sample>
+BresenhamScalerPlan* newPlan(const PlaneShape& shape) {
+  return new BresenhamScalerPlan{
+      AnyWalk(std::in_place_type<PlaneWalk<Sample>>, shape, activeKernelsFor<Sample>(shape.channels))};
+}
+
 }  // namespace
 
 extern "C" {
@@ -49,9 +58,7 @@ int bresenhamScalerPlanCreate(BresenhamScalerPlan** plan, int srcWidth, int srcH
     return BRESENHAM_SCALER_ERROR_CHANNELS;
   const PlaneShape shape{srcWidth, srcHeight, dstWidth, dstHeight, channels, midFactor};
   try {
-    *plan = bytesPerSample == 1
-                ? new BresenhamScalerPlan{makePlaneWalk<uint8_t>(shape)}
-                : new BresenhamScalerPlan{makePlaneWalk<uint16_t>(shape)};
+    *plan = bytesPerSample == 1 ? newPlan<uint8_t>(shape) : newPlan<uint16_t>(shape);
   } catch (const std::bad_alloc&) {
     return BRESENHAM_SCALER_ERROR_OUT_OF_MEMORY;
   }

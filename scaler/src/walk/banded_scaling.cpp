@@ -118,7 +118,8 @@ int runScalings(const ScalingJob<Sample>* jobs, int count) {
     std::vector<std::unique_ptr<BandedScaling<Sample>>> ready;
     for (int i = 0; i < count; ++i) {
       const ScalingJob<Sample>& job = jobs[i];
-      walks.push_back(std::make_unique<PlaneWalk<Sample>>(makePlaneWalk<Sample>(job.scaling.shape())));
+      walks.push_back(std::make_unique<PlaneWalk<Sample>>(
+          job.scaling.shape(), activeKernelsFor<Sample>(job.scaling.channels)));
       ready.push_back(std::make_unique<BandedScaling<Sample>>(
           *walks.back(), job.firstRow, job.endRow,
           job.firstRow == job.endRow ? 0 : bandsOf(*walks.back(), job.firstRow, job.endRow, job.threads)));

@@ -10,11 +10,13 @@
 #include "plane_walk.h"
 #include "simd_level.h"
 
-// The plan of a shape at the active level, with the kernels of its sample
-// type and pixel size.
+// The kernels of a sample type and pixel size at the active level. A
+// PlaneWalk is built in place with them, never copied: its row plan is
+// large, and parts of it are left unset by the routes that do not read
+// them.
 template <typename Sample>
-PlaneWalk<Sample> makePlaneWalk(const PlaneShape& shape) {
-  return PlaneWalk<Sample>(shape, planeKernelsFor<Sample>(activeSimdLevel(), shape.channels));
+PlaneKernelsOf<Sample> activeKernelsFor(int channels) {
+  return planeKernelsFor<Sample>(activeSimdLevel(), channels);
 }
 
 // Destination rows firstRow <= y < endRow of a planned walk over checked

@@ -68,6 +68,10 @@ struct PlaneScaling {
 template <typename Sample>
 struct PlaneWalk {
   PlaneWalk(const PlaneShape& shape, const PlaneKernelsOf<Sample>& kernels);
+  // Built in place, never copied: the row plan is large, and the routes
+  // that do not read parts of it leave them unset.
+  PlaneWalk(const PlaneWalk&) = delete;
+  PlaneWalk& operator=(const PlaneWalk&) = delete;
   PlaneShape shape;
   PlaneKernelsOf<Sample> kernels;
   RowPlan rowPlan;  // some kilobytes
