@@ -145,8 +145,30 @@ RowCursor scaleRowPairShufflesAvx2(uint8_t* scan, uint8_t* ahead, const uint8_t*
   return avx2Rows<true>(scan, ahead, src, srcBelow, plan, done);
 }
 
+// The even bytes, 32 from 64 by masking and packing; the last block
+// overlaps the one before it rather than leaving an end to narrower loops.
+__attribute__((target("avx2"))) static inline void pickEverySecond32(uint8_t* dst,
+                                                                     const uint8_t* src) {
+  const __m256i evenBytes = _mm256_set1_epi16(0x00FF);
+  const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+  const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32));
+  const __m256i packed = _mm256_packus_epi16(_mm256_and_si256(first, evenBytes),
+                                             _mm256_and_si256(second, evenBytes));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_permute4x64_epi64(packed, 0xD8));
+}
+
+__attribute__((target("avx2"))) int pickEverySecondAvx2(uint8_t* dst, const uint8_t* src,
+                                                        int count) {
+  if (count < 32) return 0;
+  int i = 0;
+  for (; i + 32 <= count; i += 32) pickEverySecond32(dst + i, src + 2 * i);
+  if (i < count) pickEverySecond32(dst + count - 32, src + 2 * (count - 32));
+  return count;
+}
+
 #else
 
+int pickEverySecondAvx2(uint8_t*, const uint8_t*, int) { return 0; }
 RowCursor scaleRowShufflesAvx2(uint8_t*, const uint8_t*, const RowPlan&, int* done) {
   *done = 0;
   return {0, 0};

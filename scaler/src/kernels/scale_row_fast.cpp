@@ -73,7 +73,9 @@ void pickEveryNth(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
   int i = 0;
   if (stride == 2 && plan.level == SimdLevel::Avx512)
     i = pickEverySecondAvx512(dst, src, count);  // the whole row
-  else if (stride == 2 && plan.level != SimdLevel::Portable)
+  else if (stride == 2 && plan.level == SimdLevel::Avx2)
+    i = pickEverySecondAvx2(dst, src, count);  // the whole row, if 32 or more
+  if (i == 0 && stride == 2 && plan.level != SimdLevel::Portable)
     i = pickEverySecond(dst, src, count);
   for (; i < count; ++i) dst[i] = src[i * stride];
 }

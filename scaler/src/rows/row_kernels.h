@@ -209,6 +209,9 @@ RowCursor scaleRowPairShufflesNeon(uint8_t* scan, uint8_t* ahead, const uint8_t*
 // Halving at the AVX-512 level: the even samples of 2 x count - 1 source
 // bytes, 64 at a time and the last ones masked; returns count.
 int pickEverySecondAvx512(uint8_t* dst, const uint8_t* src, int count);
+// The same at the AVX2 level, 32 at a time, for rows of 32 samples or more;
+// returns count, or 0 for a shorter row.
+int pickEverySecondAvx2(uint8_t* dst, const uint8_t* src, int count);
 
 // The Compress route: every body sample.
 void scaleRowCompress(uint8_t* dst, const uint8_t* src, const RowPlan& plan);

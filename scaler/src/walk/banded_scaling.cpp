@@ -84,8 +84,11 @@ class BandedScaling {
 // small image then needs no heap at all.
 constexpr std::size_t kRoomBytes = 8192;
 
+// One thread asked for is one band, without the divisions that weigh the
+// work (a few nanoseconds, a few percent of a small image).
 template <typename Sample>
 int bandsOf(const PlaneWalk<Sample>& walk, int firstRow, int endRow, int threads) {
+  if (threads == 1) return 1;
   return bandCount(endRow - firstRow, workPerRow(walk.shape), threads);
 }
 

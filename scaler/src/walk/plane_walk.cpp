@@ -162,14 +162,19 @@ namespace {
 template <typename Sample>
 void walkStraightRows(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>& buffers,
                       int firstRow, int endRow) {
-  for (int y = firstRow; y < endRow; ++y) {
-    const long long sourceRow = y < walk.rows.bodyLength
-                                    ? static_cast<long long>(y) * walk.rows.wholeStep
-                                    : walk.shape.srcHeight - 1LL;  // the tail
-    walk.kernels.scaleRow(buffers.dst + static_cast<std::ptrdiff_t>(y) * buffers.dstStride,
-                          buffers.src + static_cast<std::ptrdiff_t>(sourceRow) * buffers.srcStride,
-                          walk.rowPlan);
-  }
+  // The kernel and the steps loaded once, and no tail test per row: for a
+  // small image the loop's own work shows beside the kernel's.
+  const ScaleRowKernelOf<Sample> scaleRow = walk.kernels.scaleRow;
+  const RowPlan& rowPlan = walk.rowPlan;
+  const PlaneBuffers<Sample> b = buffers;
+  const int bodyEnd = endRow < walk.rows.bodyLength ? endRow : walk.rows.bodyLength;
+  const std::ptrdiff_t wholeStep = walk.rows.wholeStep;
+  int y = firstRow;
+  for (std::ptrdiff_t sourceRow = y * wholeStep; y < bodyEnd; ++y, sourceRow += wholeStep)
+    scaleRow(b.dst + y * b.dstStride, b.src + sourceRow * b.srcStride, rowPlan);
+  // The tail repeats the last source row.
+  const Sample* last = b.src + static_cast<std::ptrdiff_t>(walk.shape.srcHeight - 1) * b.srcStride;
+  for (; y < endRow; ++y) scaleRow(b.dst + y * b.dstStride, last, rowPlan);
 }
 
 }  // namespace
