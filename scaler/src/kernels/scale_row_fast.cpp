@@ -80,7 +80,23 @@ void pickEveryNth(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
   for (; i < count; ++i) dst[i] = src[i * stride];
 }
 
+// Halvings whose whole row one vector loop writes.
+void halveRowAvx512(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
+  pickEverySecondAvx512(dst, src, plan.steps.bodyLength);
+}
+void halveRowAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
+  pickEverySecondAvx2(dst, src, plan.steps.bodyLength);
+}
+
 }  // namespace
+
+ScaleRowKernel scaleRowKernelFor(const RowPlan& plan) {
+  const bool halving = plan.route == RowRoute::PickEveryNth && plan.steps.wholeStep == 2 &&
+                       plan.steps.tailLength == 0;
+  if (halving && plan.level == SimdLevel::Avx512) return halveRowAvx512;
+  if (halving && plan.level == SimdLevel::Avx2 && plan.steps.bodyLength >= 32) return halveRowAvx2;
+  return scaleRowFast;
+}
 
 void scaleRowFast(uint8_t* __restrict dst, const uint8_t* __restrict src,
                   const RowPlan& plan) {

@@ -186,6 +186,10 @@ RowCursor scaleRowGathersAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& p
 
 // Single 8-bit samples, by the plan's route.
 void scaleRowFast(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
+// scaleRowFast for the rows of one plan, chosen once: for routes where one
+// loop writes the whole row, that loop, without scaleRowFast's dispatch
+// on every row (as much as the row itself in a small image).
+ScaleRowKernel scaleRowKernelFor(const RowPlan& plan);
 void scaleRowPairFast(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
                       const uint8_t* srcBelow, const RowPlan& plan);
 void scaleBelowAndAverageFast(uint8_t* scan, uint8_t* ahead, const uint8_t* srcBelow,

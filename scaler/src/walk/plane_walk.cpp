@@ -150,7 +150,11 @@ PlaneWalk<Sample>::PlaneWalk(const PlaneShape& shape, const PlaneKernelsOf<Sampl
                 static_cast<std::size_t>(shape.dstWidth) * shape.channels * sizeof(Sample) *
                         static_cast<std::size_t>(shape.dstHeight) >
                     streamingThreshold()),
-      straightRows(!streaming && rows.fractionStep == 0 && rows.threshold > 0) {}
+      straightRows(!streaming && rows.fractionStep == 0 && rows.threshold > 0) {
+  // The fast kernel's route is known now: its kernel for this plan.
+  if constexpr (sizeof(Sample) == 1)
+    if (this->kernels.scaleRow == scaleRowFast) this->kernels.scaleRow = scaleRowKernelFor(rowPlan);
+}
 
 template <typename Sample>
 std::size_t PlaneWalk<Sample>::lineSamples() const {
