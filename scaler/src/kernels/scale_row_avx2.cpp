@@ -160,9 +160,11 @@ __attribute__((target("avx2"))) static inline void pickEverySecond32(uint8_t* ds
 __attribute__((target("avx2"))) int pickEverySecondAvx2(uint8_t* dst, const uint8_t* src,
                                                         int count) {
   if (count < 32) return 0;
-  int i = 0;
-  for (; i + 32 <= count; i += 32) pickEverySecond32(dst + i, src + 2 * i);
-  if (i < count) pickEverySecond32(dst + count - 32, src + 2 * (count - 32));
+  // The blocks before the last, then the last one, whole or overlapping:
+  // no count of blocks to work out, which showed in rows of one block.
+  const int last = count - 32;
+  for (int i = 0; i < last; i += 32) pickEverySecond32(dst + i, src + 2 * i);
+  pickEverySecond32(dst + last, src + 2 * last);
   return count;
 }
 
