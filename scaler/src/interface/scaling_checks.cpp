@@ -54,7 +54,3 @@ template int checkPlaneScaling(const PlaneScaling<uint8_t>&);
 template int checkPlaneScaling(const PlaneScaling<uint16_t>&);
 template int checkScalingRun(const PlaneScaling<uint8_t>&, int, int, int);
 template int checkScalingRun(const PlaneScaling<uint16_t>&, int, int, int);
-
-bool isBandOf(int firstRow, int endRow, int dstHeight) {
-  return 0 <= firstRow && firstRow <= endRow && endRow <= dstHeight;
-}

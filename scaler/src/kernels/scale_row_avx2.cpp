@@ -168,9 +168,17 @@ __attribute__((target("avx2"))) int pickEverySecondAvx2(uint8_t* dst, const uint
   return count;
 }
 
+__attribute__((target("avx2"))) void halveRowAvx2(uint8_t* dst, const uint8_t* src,
+                                                  const RowPlan& plan) {
+  const int last = plan.steps.bodyLength - 32;
+  for (int i = 0; i < last; i += 32) pickEverySecond32(dst + i, src + 2 * i);
+  pickEverySecond32(dst + last, src + 2 * last);
+}
+
 #else
 
 int pickEverySecondAvx2(uint8_t*, const uint8_t*, int) { return 0; }
+void halveRowAvx2(uint8_t*, const uint8_t*, const RowPlan&) {}
 RowCursor scaleRowShufflesAvx2(uint8_t*, const uint8_t*, const RowPlan&, int* done) {
   *done = 0;
   return {0, 0};

@@ -80,12 +80,9 @@ void pickEveryNth(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
   for (; i < count; ++i) dst[i] = src[i * stride];
 }
 
-// Halvings whose whole row one vector loop writes.
+// Halvings whose whole row one vector loop writes (for AVX2 halveRowAvx2).
 void halveRowAvx512(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
   pickEverySecondAvx512(dst, src, plan.steps.bodyLength);
-}
-void halveRowAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
-  pickEverySecondAvx2(dst, src, plan.steps.bodyLength);
 }
 
 }  // namespace

@@ -216,6 +216,9 @@ int pickEverySecondAvx512(uint8_t* dst, const uint8_t* src, int count);
 // The same at the AVX2 level, 32 at a time, for rows of 32 samples or more;
 // returns count, or 0 for a shorter row.
 int pickEverySecondAvx2(uint8_t* dst, const uint8_t* src, int count);
+// A whole halved row of 32 samples or more by it, for plans that know
+// their route.
+void halveRowAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
 
 // The Compress route: every body sample.
 void scaleRowCompress(uint8_t* dst, const uint8_t* src, const RowPlan& plan);

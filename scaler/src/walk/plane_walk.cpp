@@ -156,10 +156,6 @@ PlaneWalk<Sample>::PlaneWalk(const PlaneShape& shape, const PlaneKernelsOf<Sampl
     if (this->kernels.scaleRow == scaleRowFast) this->kernels.scaleRow = scaleRowKernelFor(rowPlan);
 }
 
-template <typename Sample>
-std::size_t PlaneWalk<Sample>::lineSamples() const {
-  return straightRows ? 0 : static_cast<std::size_t>(shape.dstWidth) * shape.channels;
-}
 
 namespace {
 

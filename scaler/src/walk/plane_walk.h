@@ -83,7 +83,9 @@ struct PlaneWalk {
   bool straightRows;
   // The samples of each line buffer that a band needs (none for straight
   // rows).
-  std::size_t lineSamples() const;
+  std::size_t lineSamples() const {
+    return straightRows ? 0 : static_cast<std::size_t>(shape.dstWidth) * shape.channels;
+  }
 };
 
 // The two line buffers of one band, obtained before it writes anything
