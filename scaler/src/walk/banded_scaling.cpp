@@ -86,6 +86,16 @@ constexpr std::size_t kRoomBytes = 8192;
 
 // One thread asked for is one band, without the divisions that weigh the
 // work (a few nanoseconds, a few percent of a small image).
+// Apart, so that a walk without lines sets up no room on the stack.
+template <typename Sample>
+[[gnu::noinline]] void walkOneBandWithRoom(const PlaneWalk<Sample>& walk,
+                                           const PlaneBuffers<Sample>& buffers, int firstRow,
+                                           int endRow) {
+  alignas(64) Sample room[kRoomBytes / sizeof(Sample)];
+  BandLines<Sample> lines(walk.lineSamples(), room, kRoomBytes / sizeof(Sample));
+  walkBand(walk, buffers, lines, firstRow, endRow);
+}
+
 template <typename Sample>
 int bandsOf(const PlaneWalk<Sample>& walk, int firstRow, int endRow, int threads) {
   if (threads == 1) return 1;
@@ -100,10 +110,12 @@ int runPlaneWalk(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>& buff
   if (firstRow == endRow) return BRESENHAM_SCALER_OK;
   try {
     const int count = bandsOf(walk, firstRow, endRow, threads);
+    if (count == 1 && walk.straightRows) {  // no lines at all
+      walkStraightRows(walk, buffers, firstRow, endRow);
+      return BRESENHAM_SCALER_OK;
+    }
     if (count == 1) {
-      alignas(64) Sample room[kRoomBytes / sizeof(Sample)];
-      BandLines<Sample> lines(walk.lineSamples(), room, kRoomBytes / sizeof(Sample));
-      walkBand(walk, buffers, lines, firstRow, endRow);
+      walkOneBandWithRoom(walk, buffers, firstRow, endRow);
       return BRESENHAM_SCALER_OK;
     }
     BandedScaling<Sample> bands(walk, firstRow, endRow, count);

@@ -157,8 +157,6 @@ PlaneWalk<Sample>::PlaneWalk(const PlaneShape& shape, const PlaneKernelsOf<Sampl
 }
 
 
-namespace {
-
 template <typename Sample>
 void walkStraightRows(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>& buffers,
                       int firstRow, int endRow) {
@@ -176,8 +174,6 @@ void walkStraightRows(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>&
   const Sample* last = b.src + static_cast<std::ptrdiff_t>(walk.shape.srcHeight - 1) * b.srcStride;
   for (; y < endRow; ++y) scaleRow(b.dst + y * b.dstStride, last, rowPlan);
 }
-
-}  // namespace
 
 template <typename Sample>
 void walkBand(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>& buffers,
@@ -232,6 +228,10 @@ void walkBand(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>& buffers
 
 template struct PlaneWalk<uint8_t>;
 template struct PlaneWalk<uint16_t>;
+template void walkStraightRows(const PlaneWalk<uint8_t>&, const PlaneBuffers<uint8_t>&, int,
+                               int);
+template void walkStraightRows(const PlaneWalk<uint16_t>&, const PlaneBuffers<uint16_t>&, int,
+                               int);
 template void walkBand(const PlaneWalk<uint8_t>&, const PlaneBuffers<uint8_t>&,
                        BandLines<uint8_t>&, int, int);
 template void walkBand(const PlaneWalk<uint16_t>&, const PlaneBuffers<uint16_t>&,

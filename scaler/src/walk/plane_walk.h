@@ -113,6 +113,11 @@ template <typename Sample>
 void walkBand(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>& buffers,
               BandLines<Sample>& lines, int firstRow, int endRow);
 
+// The same for a walk of straight rows, which needs no lines.
+template <typename Sample>
+void walkStraightRows(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>& buffers,
+                      int firstRow, int endRow);
+
 // A packed single-channel 8-bit plane, whole; see bresenhamScalePlane.
 void walkPlane(uint8_t* dst, const uint8_t* src, int srcWidth, int srcHeight,
                int dstWidth, int dstHeight, float midFactor,
