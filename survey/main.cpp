@@ -79,7 +79,9 @@ struct CommandLine {
     app.add_option("--shard", shard, "K/N: only the work items whose index is K modulo N")
         ->capture_default_str();
     app.add_flag("--quiet", quiet, "No progress on stderr");
-    app.add_flag("--resume", resume, "Go on from the journal that an interrupted run left in --out");
+    app.add_flag("--resume", resume,
+                 "Go on from the journal that an interrupted run left in --out; nothing to do "
+                 "when --out holds this survey, finished");
     app.add_option("inputs", inputs, "Image files, folders or patterns");
     merge = app.add_subcommand("merge", "Merge the shards of one survey into --out");
     merge->add_option("--out", mergeOut, "Output folder")->required();
