@@ -150,10 +150,16 @@ int mergeShards(const std::string& outDir, const std::vector<std::string>& shard
     return kMergeRefused;
   }
   writeSurveyReports(outDir, merged, viewScales, jobs, report);
-  // As an unsharded run of the same survey would say; what a shard asked
-  // differs from it only in the shard.
+  // What an unsharded run of the same survey asks: the shards' but for the
+  // shard, when they all say the same (none from older builds, nor from
+  // runs of other builds or on inputs changed in between).
+  const auto besidesShard = [](nlohmann::ordered_json asked) {
+    if (asked.is_object()) asked.erase("shard");
+    return asked;
+  };
+  const nlohmann::ordered_json asked = besidesShard(merged.asked);
   for (const ShardFiles* shard : ordered)
-    if (shard->manifest.asked.is_null()) merged.asked = nullptr;
+    if (asked.is_null() || besidesShard(shard->manifest.asked) != asked) merged.asked = nullptr;
   if (!merged.asked.is_null()) merged.asked["shard"] = {{"index", 0}, {"count", 1}};
   merged.views = viewScales.value_or(defaultViewScales(merged.scales));
   const std::string header = ordered.front()->header;
