@@ -49,11 +49,11 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 # A program built against one version runs with any later one of the same
-# SONAME. ldconfig runs from dpkg's trigger, not from maintainer scripts.
+# SONAME. ldconfig runs from dpkg's trigger, with no maintainer scripts.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers
-    ${CMAKE_CURRENT_LIST_DIR}/debian/postinst ${CMAKE_CURRENT_LIST_DIR}/debian/postrm)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers)
+set(CPACK_DEB_LDCONFIG_TRIGGER_PACKAGE ${library_package})
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/drop-ldconfig-scripts.cmake)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "integer-only Bresenham image scaler - shared library
 Scales 8- and 16-bit images, planes of 1 to 4 interleaved channels and
 I420 and NV12 frames with integer arithmetic only, bit-exact at every SIMD
