@@ -92,6 +92,16 @@ if(TARGET scale-compare AND TARGET scale-survey)
   # scale-survey draws its plots with gnuplot; the Slurm scripts submit with
   # sbatch and watch with scontrol.
   set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION graphics)
+  # Their manual pages, compressed as Debian wants them.
+  foreach(page scale-compare.1 scale-survey.1 scale-survey-slurm.1)
+    execute_process(COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/docs/man/${page}
+                    OUTPUT_FILE ${PROJECT_BINARY_DIR}/debian/${page}.gz)
+    install(FILES ${PROJECT_BINARY_DIR}/debian/${page}.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/docs/man/scale-compare.1 ${PROJECT_SOURCE_DIR}/docs/man/scale-survey.1
+               ${PROJECT_SOURCE_DIR}/docs/man/scale-survey-slurm.1)
   set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "gnuplot-nox | gnuplot")
   set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS "slurm-client")
   set(CPACK_DEBIAN_TOOLS_DESCRIPTION "integer-only Bresenham image scaler - comparison tools
