@@ -82,6 +82,11 @@ if(TARGET bresenham_scaler_python)
   endif()
   set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${python_depends}")
+  # Byte-compiled on installation and cleaned up on removal, as Debian's
+  # own Python packages are.
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/python/postinst
+      ${CMAKE_CURRENT_LIST_DIR}/debian/python/prerm)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   set(CPACK_DEBIAN_PYTHON_DESCRIPTION "integer-only Bresenham image scaler - Python 3 module
 The module bresenham_scaler scales numpy arrays of uint8 and uint16 samples
 of any layout, beside cv2.resize, with integer arithmetic only, bit-exact
