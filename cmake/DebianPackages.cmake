@@ -97,6 +97,14 @@ if(TARGET scale-compare AND TARGET scale-survey)
   # scale-survey draws its plots with gnuplot; the Slurm scripts submit with
   # sbatch and watch with scontrol.
   set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION graphics)
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "gnuplot-nox | gnuplot")
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS "slurm-client")
+  set(CPACK_DEBIAN_TOOLS_DESCRIPTION "integer-only Bresenham image scaler - comparison tools
+scale-compare compares the Bresenham scaler's round trips with OpenCV's
+nearest-neighbour resize at every scale from 1 to 499 percent, in three
+windows and a report; scale-survey measures many images against OpenCV's
+and libyuv's resamplers by PSNR and SSIM, with plots and an HTML report;
+scale-survey-slurm runs a survey as a Slurm job array.")
   # Their manual pages, compressed as Debian wants them.
   foreach(page scale-compare.1 scale-survey.1 scale-survey-slurm.1)
     execute_process(COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/docs/man/${page}
@@ -107,14 +115,6 @@ if(TARGET scale-compare AND TARGET scale-survey)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                ${PROJECT_SOURCE_DIR}/docs/man/scale-compare.1 ${PROJECT_SOURCE_DIR}/docs/man/scale-survey.1
                ${PROJECT_SOURCE_DIR}/docs/man/scale-survey-slurm.1)
-  set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "gnuplot-nox | gnuplot")
-  set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS "slurm-client")
-  set(CPACK_DEBIAN_TOOLS_DESCRIPTION "integer-only Bresenham image scaler - comparison tools
-scale-compare compares the Bresenham scaler's round trips with OpenCV's
-nearest-neighbour resize at every scale from 1 to 499 percent, in three
-windows and a report; scale-survey measures many images against OpenCV's
-and libyuv's resamplers by PSNR and SSIM, with plots and an HTML report;
-scale-survey-slurm runs a survey as a Slurm job array.")
 endif()
 
 include(CPack)
