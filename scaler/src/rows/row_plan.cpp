@@ -42,9 +42,9 @@ bool permuteFits(int srcWidth, int dstWidth) {
 RowRoute routeFor(int srcWidth, int dstWidth, const BresenhamSteps& steps, SimdLevel level,
                   const ShuffleShape& shape) {
   if (srcWidth == dstWidth) return RowRoute::Copy;
-  // NEON keeps its cursors in 16-bit lanes only.
+  // NEON and WebAssembly keep their cursors in 16-bit lanes only.
   const bool narrow = srcWidth < (1 << 15) - 256 && dstWidth < (1 << 15);
-  if (level == SimdLevel::Neon && !narrow) return steps.fractionStep == 0 && steps.threshold > 0
+  if ((level == SimdLevel::Neon || level == SimdLevel::WasmSimd128) && !narrow) return steps.fractionStep == 0 && steps.threshold > 0
                                                       ? RowRoute::PickEveryNth
                                                       : RowRoute::Walkers;
   const bool wholeFactor = steps.fractionStep == 0 && steps.threshold > 0;
