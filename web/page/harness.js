@@ -200,10 +200,11 @@
 
   async function start() {
     try {
+      // OpenCV.js's module object has a then() of its own: it must not be
+      // what a promise resolves to, or the promise never settles.
       const loaded = self.cv;
-      if (loaded instanceof Promise) cv = await loaded;
-      else if (loaded.Mat) cv = loaded;
-      else cv = await new Promise((resolve) => { loaded.onRuntimeInitialized = () => resolve(loaded); });
+      if (!loaded.Mat) await new Promise((resolve) => { loaded.onRuntimeInitialized = () => resolve(); });
+      cv = loaded;
       await self.bresenhamScaler.init();
     } catch (error) {
       progress.textContent = `Could not load OpenCV.js or the scaler: ${error.message}`;
