@@ -42,9 +42,20 @@
     return 'Same';
   }
 
+  // In blocks small enough that the partial sum stays a small integer,
+  // which keeps the loop on the engine's integer path.
   function totalAbsDifference(reference, candidate) {
+    const BLOCK = 1 << 20;
     let total = 0;
-    for (let i = 0; i < reference.length; ++i) total += Math.abs(reference[i] - candidate[i]);
+    for (let start = 0; start < reference.length; start += BLOCK) {
+      const end = Math.min(reference.length, start + BLOCK);
+      let partial = 0;
+      for (let i = start; i < end; ++i) {
+        const difference = reference[i] - candidate[i];
+        partial += difference < 0 ? -difference : difference;
+      }
+      total += partial;
+    }
     return total;
   }
 
@@ -113,7 +124,27 @@
     download.setAttribute('aria-disabled', 'false');
   }
 
-  const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+  // A message gives the browser its turn (input, painting) without the
+  // 4 ms that nested timers wait.
+  const channel = new MessageChannel();
+  const waiting = [];
+  channel.port1.onmessage = () => waiting.shift()();
+  const nextTask = () => new Promise((resolve) => {
+    waiting.push(resolve);
+    channel.port2.postMessage(null);
+  });
+
+  // The canvases show what the latest scale made, redrawn ten times a
+  // second and after the last scale: drawing every scale would take the
+  // sweep longer than the scales themselves.
+  const DRAW_INTERVAL_MS = 100;
+  let lastDraw = -Infinity;
+  function drawNowAndThen(draw, last) {
+    const now = performance.now();
+    if (!last && now - lastDraw < DRAW_INTERVAL_MS) return;
+    lastDraw = now;
+    draw();
+  }
 
   async function sweep({ width, height, rgb }) {
     const { scale } = self.bresenhamScaler;
@@ -147,7 +178,6 @@
         cv.resize(scaled, back, new cv.Size(width, height), 0, 0, cv.INTER_NEAREST);
         const nearest = back.data;  // a view of OpenCV's memory: used before its next call
         const nearestTotal = totalAbsDifference(rgb, nearest);
-        drawRgb($('nearest'), nearest, width, height);
 
         let bresenhamTotal = 0;
         for (let c = 0; c < 3; ++c) {
@@ -155,7 +185,10 @@
           scale(small, { ...size, channels: 1 }, { width, height, out: enlarged[c] });
           bresenhamTotal += totalAbsDifference(planes[c], enlarged[c]);
         }
-        drawPlanes($('bresenham'), enlarged, width, height);
+        drawNowAndThen(() => {
+          drawRgb($('nearest'), nearest, width, height);
+          drawPlanes($('bresenham'), enlarged, width, height);
+        }, percent === LAST_PERCENT || stopRequested);
 
         const verdict = verdictFor(bresenhamTotal, nearestTotal);
         appendLine(`Scale: ${percent}%\t Bresenham: ${bresenhamTotal}\t CVResize: ${nearestTotal}\t${verdict}\n`);
