@@ -7,7 +7,8 @@
 // two 16-byte loads, i8x16.swizzle picking bytes at offsets that cursors
 // kept in 16-bit lanes give; the same byte when not averaging, since
 // averagePixels(a, a) == a. A swizzle gives 0 for any offset of 16 or
-// more, so a 32-byte window is the OR of two swizzles.
+// more, so a 32-byte window is the OR of two swizzles. Pixels of 2 to 4
+// bytes take the same picks over their bytes (PixelGroups).
 #include "row_kernels.h"
 
 #if defined(__wasm_simd128__)
@@ -127,7 +128,104 @@ RowCursor shuffleRows(uint8_t* dst, uint8_t* below, const uint8_t* src, const ui
   return shuffleGroups<4, 32, kPair>(dst, below, src, srcBelow, plan, done);
 }
 
+// Pixels of kPixel bytes (2 to 4), the Gathers route's cursors: eight
+// destination pixels a step, in two groups of four, each group from a
+// 32-byte window that starts at its first pixel. The cursors, in 32-bit
+// lanes, give each pixel's offset in its window and its blend partner's
+// (one pixel on where it averages); a swizzle spreads them to the pixel's
+// bytes, two more pick the bytes from the window.
+template <int kPixel>
+struct PixelGroups {
+  static constexpr int kWindowPixels = 32 / kPixel;
+
+  // Whether any four consecutive pixels and their partners fit the window.
+  static bool fits(const RowPlan& plan) {
+    const long long widest = (3LL * plan.srcWidth + plan.dstWidth - 1) / plan.dstWidth + 1;
+    return widest < kWindowPixels;
+  }
+
+  // The window's byte of every destination byte: offset x kPixel + byte.
+  static v128_t byteIndices(v128_t pixelOffsets) {
+    const v128_t scaled = wasm_i32x4_mul(pixelOffsets, wasm_i32x4_splat(kPixel));
+    v128_t spread;
+    if constexpr (kPixel == 4)
+      spread = wasm_i8x16_shuffle(scaled, scaled, 0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    else if constexpr (kPixel == 3)
+      spread = wasm_i8x16_shuffle(scaled, scaled, 0, 0, 0, 4, 4, 4, 8, 8, 8, 12, 12, 12, 0, 0, 0, 0);
+    else
+      spread = wasm_i8x16_shuffle(scaled, scaled, 0, 0, 4, 4, 8, 8, 12, 12, 0, 0, 0, 0, 0, 0, 0, 0);
+    const v128_t bytes = kPixel == 4   ? wasm_i8x16_const(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3)
+                         : kPixel == 3 ? wasm_i8x16_const(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 0, 0, 0)
+                                       : wasm_i8x16_const(0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+    return wasm_i8x16_add(spread, bytes);
+  }
+
+  static void store(uint8_t* dst, v128_t pixels) {
+    if constexpr (kPixel == 4) {
+      wasm_v128_store(dst, pixels);
+    } else {
+      const uint64_t eight = wasm_i64x2_extract_lane(pixels, 0);
+      std::memcpy(dst, &eight, sizeof eight);
+      if constexpr (kPixel == 3) {
+        const uint32_t four = static_cast<uint32_t>(wasm_i32x4_extract_lane(pixels, 2));
+        std::memcpy(dst + 8, &four, sizeof four);
+      }
+    }
+  }
+
+  static RowCursor scale(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
+    *done = 0;
+    if (!fits(plan)) return {0, 0};
+    v128_t positions[2], fractions[2];
+    for (int v = 0; v < 2; ++v) {
+      positions[v] = wasm_v128_load(plan.shufflePositions + 4 * v);
+      fractions[v] = wasm_v128_load(plan.shuffleFractions + 4 * v);
+    }
+    const v128_t lastBelowThreshold =
+        wasm_i32x4_splat(std::min(plan.steps.threshold, plan.dstWidth) - 1);
+    const v128_t lastBelowCarry = wasm_i32x4_splat(plan.dstWidth - plan.groupFraction - 1);
+    const v128_t width = wasm_i32x4_splat(plan.dstWidth);
+    const v128_t groupWhole = wasm_i32x4_splat(plan.groupWhole);
+    const v128_t groupFraction = wasm_i32x4_splat(plan.groupFraction);
+    const v128_t sixteen = wasm_i8x16_splat(16);
+    int i = 0;
+    for (; i + 8 <= plan.steps.bodyLength; i += 8) {
+      const int bases[2] = {wasm_i32x4_extract_lane(positions[0], 0),
+                            wasm_i32x4_extract_lane(positions[1], 0)};
+      // Both 32-byte loads inside the row.
+      if (static_cast<long long>(bases[1]) * kPixel + 32 > static_cast<long long>(plan.srcWidth) * kPixel)
+        break;
+      for (int v = 0; v < 2; ++v) {
+        const v128_t offsets = wasm_i32x4_sub(positions[v], wasm_i32x4_splat(bases[v]));
+        const v128_t partners =
+            wasm_i32x4_sub(offsets, wasm_i32x4_gt(fractions[v], lastBelowThreshold));
+        const uint8_t* window = src + static_cast<std::ptrdiff_t>(bases[v]) * kPixel;
+        const v128_t low = wasm_v128_load(window), high = wasm_v128_load(window + 16);
+        auto pick = [&](v128_t indices) {
+          return wasm_v128_or(wasm_i8x16_swizzle(low, indices),
+                              wasm_i8x16_swizzle(high, wasm_i8x16_sub(indices, sixteen)));
+        };
+        store(dst + static_cast<std::ptrdiff_t>(i + 4 * v) * kPixel,
+              floorMean(pick(byteIndices(offsets)), pick(byteIndices(partners))));
+      }
+      for (int v = 0; v < 2; ++v) {
+        const v128_t carry = wasm_i32x4_gt(fractions[v], lastBelowCarry);
+        fractions[v] = wasm_i32x4_add(fractions[v],
+                                      wasm_i32x4_sub(groupFraction, wasm_v128_and(carry, width)));
+        positions[v] = wasm_i32x4_sub(wasm_i32x4_add(positions[v], groupWhole), carry);
+      }
+    }
+    *done = i;
+    return {wasm_i32x4_extract_lane(positions[0], 0), wasm_i32x4_extract_lane(fractions[0], 0)};
+  }
+};
+
 }  // namespace
+
+template <int kChannels>
+RowCursor scaleRowPixelsWasm(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
+  return PixelGroups<kChannels>::scale(dst, src, plan, done);
+}
 
 RowCursor scaleRowShufflesWasm(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
   return shuffleRows<false>(dst, nullptr, src, nullptr, plan, done);
@@ -162,5 +260,14 @@ RowCursor scaleRowPairShufflesWasm(uint8_t*, uint8_t*, const uint8_t*, const uin
   return {0, 0};
 }
 int pickEverySecondWasm(uint8_t*, const uint8_t*, int) { return 0; }
+template <int kChannels>
+RowCursor scaleRowPixelsWasm(uint8_t*, const uint8_t*, const RowPlan&, int* done) {
+  *done = 0;
+  return {0, 0};
+}
 
 #endif
+
+template RowCursor scaleRowPixelsWasm<2>(uint8_t*, const uint8_t*, const RowPlan&, int*);
+template RowCursor scaleRowPixelsWasm<3>(uint8_t*, const uint8_t*, const RowPlan&, int*);
+template RowCursor scaleRowPixelsWasm<4>(uint8_t*, const uint8_t*, const RowPlan&, int*);
