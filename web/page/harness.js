@@ -155,6 +155,9 @@
       return plane;
     });
     const enlarged = [0, 1, 2].map(() => new Uint8Array(pixels));
+    // The scaled planes, in buffers made once for the largest scale.
+    const largest = scaledSizeFor(width, height, LAST_PERCENT);
+    const scaledPlanes = [0, 1, 2].map(() => new Uint8Array(largest.width * largest.height));
     const fullSize = { width, height, channels: 1 };
     for (const id of Object.keys(TITLES)) {
       $(id).width = width;
@@ -181,7 +184,8 @@
 
         let bresenhamTotal = 0;
         for (let c = 0; c < 3; ++c) {
-          const small = scale(planes[c], fullSize, size);
+          const small = scale(planes[c], fullSize,
+                              { ...size, out: scaledPlanes[c].subarray(0, size.width * size.height) });
           scale(small, { ...size, channels: 1 }, { width, height, out: enlarged[c] });
           bresenhamTotal += totalAbsDifference(planes[c], enlarged[c]);
         }
