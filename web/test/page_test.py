@@ -120,6 +120,8 @@ class SweepPage(unittest.TestCase):
 
     def test_png_report_equals_scale_compare_from_file_url(self):
         self.open_page("file://" + urllib.parse.quote(os.path.join(DIST, "harness.html")))
+        # Chromium validates WebAssembly SIMD: the page runs the SIMD module.
+        self.assertIn("wasm-simd128", self.driver.find_element(By.ID, "progress").text)
         started = time.monotonic()
         self.pick(self.png)
         WebDriverWait(self.driver, SWEEP_SECONDS, poll_frequency=0.5).until(
