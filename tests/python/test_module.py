@@ -12,7 +12,8 @@ import pytest
 
 import bresenham_scaler
 
-STUB = os.path.join(os.path.dirname(bresenham_scaler.__file__), "bresenham_scaler.pyi")
+PACKAGE_DIR = os.path.dirname(bresenham_scaler.__file__)
+STUB = os.path.join(PACKAGE_DIR, "__init__.pyi")
 FUNCTIONS = ["scale", "scale_i420", "scale_nv12", "simd_level"]
 
 
@@ -34,7 +35,7 @@ def test_simd_level_follows_the_environment_cap(cap, expected):
 
 def signature(definition):
     arguments = definition.args
-    defaults = [ast.literal_eval(d) for d in arguments.defaults + arguments.kw_defaults]
+    defaults = [ast.unparse(d) for d in arguments.defaults + arguments.kw_defaults]
     return ([a.arg for a in arguments.args], [a.arg for a in arguments.kwonlyargs], defaults)
 
 
@@ -47,16 +48,22 @@ def signature_in_help(function):
 def test_the_stub_and_help_show_the_same_signatures():
     with open(STUB) as stub:
         tree = ast.parse(stub.read())
-    stubbed = {node.name: node for node in tree.body if isinstance(node, ast.FunctionDef)}
+    stubbed = {node.name: node for node in tree.body
+               if isinstance(node, (ast.FunctionDef, ast.ClassDef))}
     public = sorted(name for name in dir(bresenham_scaler) if not name.startswith("_"))
-    assert sorted(stubbed) == public == FUNCTIONS
+    assert sorted(stubbed) == public == sorted(FUNCTIONS + ["Plan"])
     for name in FUNCTIONS:
         assert signature(stubbed[name]) == signature_in_help(getattr(bresenham_scaler, name))
+    methods = {node.name: node for node in stubbed["Plan"].body if isinstance(node, ast.FunctionDef)}
+    for name in ["__init__", "__call__"]:
+        assert signature(methods[name]) == signature_in_help(getattr(bresenham_scaler.Plan, name))
     assert "__version__" in [node.target.id for node in tree.body if isinstance(node, ast.AnnAssign)]
+    # Type checkers read a package's stub only when it is marked typed.
+    assert os.path.isfile(os.path.join(PACKAGE_DIR, "py.typed"))
 
 
 def test_every_function_explains_itself_in_help():
-    for name in FUNCTIONS:
+    for name in FUNCTIONS + ["Plan"]:
         explanation = getattr(bresenham_scaler, name).__doc__.splitlines()[2:]
         assert len(" ".join(explanation)) > 40, name
 

@@ -186,6 +186,15 @@ RowCursor scaleRowGathersAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& p
 
 // Single 8-bit samples, by the plan's route.
 void scaleRowFast(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
+// scaleRowFast for the rows of one plan, chosen once: for routes where one
+// loop writes the whole row, that loop, without scaleRowFast's dispatch
+// on every row (as much as the row itself in a small image).
+ScaleRowKernel scaleRowKernelFor(const RowPlan& plan);
+// Straight rows (each destination row one source row, srcStep apart) by a
+// kernel that takes them all at once, where the route has one; else null.
+using ScaleRowsKernel = void (*)(uint8_t* dst, std::ptrdiff_t dstStride, const uint8_t* src,
+                                 std::ptrdiff_t srcStep, int rows, const RowPlan& plan);
+ScaleRowsKernel scaleRowsKernelFor(const RowPlan& plan);
 void scaleRowPairFast(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
                       const uint8_t* srcBelow, const RowPlan& plan);
 void scaleBelowAndAverageFast(uint8_t* scan, uint8_t* ahead, const uint8_t* srcBelow,
@@ -218,6 +227,17 @@ RowCursor scaleRowPixelsWasm(uint8_t* dst, const uint8_t* src, const RowPlan& pl
 // Halving at the AVX-512 level: the even samples of 2 x count - 1 source
 // bytes, 64 at a time and the last ones masked; returns count.
 int pickEverySecondAvx512(uint8_t* dst, const uint8_t* src, int count);
+// The same at the AVX2 level, 32 at a time, for rows of 32 samples or more;
+// returns count, or 0 for a shorter row.
+int pickEverySecondAvx2(uint8_t* dst, const uint8_t* src, int count);
+// A whole halved row of 32 samples or more by it, for plans that know
+// their route.
+void halveRowAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
+// `rows` such rows at once, row y from src + y x srcStep into dst + y x
+// dstStride: no call and no set-up per row, which in a small image cost
+// as much as the row.
+void halveRowsAvx2(uint8_t* dst, std::ptrdiff_t dstStride, const uint8_t* src,
+                   std::ptrdiff_t srcStep, int rows, const RowPlan& plan);
 
 // The Compress route: every body sample.
 void scaleRowCompress(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
