@@ -33,5 +33,5 @@ export function scale<T extends Samples>(pixels: T, source: Source, target: Targ
 /** "wasm-simd128" or "portable". */
 export function simdLevel(): string;
 
-/** The library's version, "1.1.0". */
+/** The library's version, which is the package's. */
 export function version(): string;

@@ -1,9 +1,13 @@
 // Bad arguments: a TypeError or RangeError that names the argument and what
 // was given, and nothing written into out.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
 const packageUrl = new URL('../dist/lib/index.js', import.meta.url);
+// The package's version is the library's.
+const { version: packageVersion } =
+  JSON.parse(readFileSync(new URL('../package.json', import.meta.url), 'utf8'));
 
 test('every function but init throws before init', async () => {
   const fresh = await import(`${packageUrl}?fresh`);
@@ -13,7 +17,7 @@ test('every function but init throws before init', async () => {
     assert.throws(call, /call and await init\(\)/);
   await fresh.init();
   await fresh.init();  // once is enough; again is harmless
-  assert.equal(fresh.version(), '1.1.0');
+  assert.equal(fresh.version(), packageVersion);
 });
 
 test('bad arguments throw, naming the argument and the value, and leave out alone', async () => {

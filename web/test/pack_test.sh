@@ -28,7 +28,8 @@ const out = scale(new Uint8Array([0, 100, 200, 50]), { width: 2, height: 2, chan
 console.log(`${version()} ${simdLevel()} ${out.join(',')}`);
 JS
 got=$(node check.mjs)
-[ "$got" = "1.1.0 wasm-simd128 87" ] || { echo "from Node: $got" >&2; exit 1; }
+version=$(node -p "require('$web/package.json').version")
+[ "$got" = "$version wasm-simd128 87" ] || { echo "from Node: $got" >&2; exit 1; }
 
 # A page that imports the installed package as an ES module, over HTTP.
 cat > index.html <<'HTML'

@@ -10,8 +10,9 @@ scale_compare=$(realpath "$1")
 cd "$root"
 
 # WebAssembly here has no threads and 32-bit addresses: the tests of the
-# worker pool's threads, of fork and of planes past 2^31 samples cannot run there.
-skipped=WorkerPool.ServesManyCallersAtOnce:WorkerPool.WorksInAChildAfterFork:PlaneWalk.ScalesPlanesBeyondTwoGigasamples
+# worker pool's threads, of fork, of plans run on several threads and of
+# planes past 2^31 samples cannot run there.
+skipped=WorkerPool.ServesManyCallersAtOnce:WorkerPool.WorksInAChildAfterFork:*.RunsOnSeveralThreadsAtOnce:PlaneWalk.ScalesPlanesBeyondTwoGigasamples
 for variant in wasm-simd wasm; do
   echo "C++ scaler tests, $variant build, under Node"
   node "build/$variant/tests/scaler_tests.js" --gtest_filter="-$skipped" --gtest_brief=1

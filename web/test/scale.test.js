@@ -1,11 +1,15 @@
 // scale() against the closed form at both levels: the SIMD module and the
 // portable one, each loaded as its own instance of the package.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
 import { closedForm } from './closed_form.js';
 
 const packageUrl = new URL('../dist/lib/index.js', import.meta.url);
+// The package's version is the library's.
+const { version: packageVersion } =
+  JSON.parse(readFileSync(new URL('../package.json', import.meta.url), 'utf8'));
 const simd = await import(`${packageUrl}?simd`);
 const portable = await import(`${packageUrl}?portable`);
 await simd.init();
@@ -31,7 +35,7 @@ function randomPixels(Samples, length, next) {
 test('each level names itself, and both give the library version', () => {
   assert.equal(simd.simdLevel(), 'wasm-simd128');
   assert.equal(portable.simdLevel(), 'portable');
-  for (const level of levels) assert.equal(level.version(), '1.1.0');
+  for (const level of levels) assert.equal(level.version(), packageVersion);
 });
 
 test('random sizes, channels, strides and sample types match the closed form', () => {
