@@ -4,6 +4,7 @@
 // stores.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <vector>
 
@@ -33,6 +34,8 @@ std::vector<SimdLevel> levelsTheCpuHas() {
     levels.push_back(SimdLevel::Avx512);
 #elif defined(__aarch64__)
   levels.push_back(SimdLevel::Neon);
+#elif defined(__wasm_simd128__)
+  levels.push_back(SimdLevel::WasmSimd128);
 #endif
   return levels;
 }
@@ -56,6 +59,7 @@ TEST(SimdLevels, EachLevelTakesItsOwnRoutes) {
       {SimdLevel::Avx2, RowRoute::Shuffles, RowRoute::Shuffles},
       {SimdLevel::Avx512, RowRoute::Compress, RowRoute::Permute},
       {SimdLevel::Neon, RowRoute::Shuffles, RowRoute::Shuffles},
+      {SimdLevel::WasmSimd128, RowRoute::Shuffles, RowRoute::Shuffles},
   };
   for (const Expected& e : table) {
     EXPECT_EQ(makeRowPlan(640, 212, 0.5f, e.level).route, e.shrink) << simdLevelName(e.level);

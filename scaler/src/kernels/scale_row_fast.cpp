@@ -36,6 +36,8 @@ GroupKernels groupKernelsFor(const RowPlan& plan) {
   switch (plan.level) {
     case SimdLevel::Neon:
       return {scaleRowShufflesNeon, scaleRowPairShufflesNeon};
+    case SimdLevel::WasmSimd128:
+      return {scaleRowShufflesWasm, scaleRowPairShufflesWasm};
     // Every CPU of the AVX-512 level has AVX2 too: the rows that its own
     // routes do not take get the AVX2 groups.
     case SimdLevel::Avx2:
@@ -75,6 +77,8 @@ void pickEveryNth(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
     i = pickEverySecondAvx512(dst, src, count);  // the whole row
   else if (stride == 2 && plan.level == SimdLevel::Avx2)
     i = pickEverySecondAvx2(dst, src, count);  // the whole row, if 32 or more
+  else if (stride == 2 && plan.level == SimdLevel::WasmSimd128)
+    i = pickEverySecondWasm(dst, src, count);
   if (i == 0 && stride == 2 && plan.level != SimdLevel::Portable)
     i = pickEverySecond(dst, src, count);
   for (; i < count; ++i) dst[i] = src[i * stride];

@@ -23,7 +23,9 @@ void scaleRowPixels(Sample* __restrict dst, const Sample* __restrict src, const 
   RowCursor cursor{0, 0};
   if constexpr (sizeof(Sample) == 1)
     if (plan.route == RowRoute::Gathers)
-      cursor = scaleRowGathersAvx2<kChannels>(dst, src, plan, &done);
+      cursor = plan.level == SimdLevel::WasmSimd128
+                   ? scaleRowPixelsWasm<kChannels>(dst, src, plan, &done)
+                   : scaleRowGathersAvx2<kChannels>(dst, src, plan, &done);
   if (done == 0)
     walkInterleaved<Sample, kChannels>(dst, src, plan);
   else

@@ -215,6 +215,15 @@ RowCursor scaleRowShufflesNeon(uint8_t* dst, const uint8_t* src, const RowPlan& 
 RowCursor scaleRowPairShufflesNeon(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
                                    const uint8_t* srcBelow, const RowPlan& plan, int* done);
 
+// The same in WebAssembly with SIMD (16-bit lanes only), and its halving.
+RowCursor scaleRowShufflesWasm(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
+RowCursor scaleRowPairShufflesWasm(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+                                   const uint8_t* srcBelow, const RowPlan& plan, int* done);
+int pickEverySecondWasm(uint8_t* dst, const uint8_t* src, int count);
+// The Gathers route there: 8-bit pixels of kChannels bytes by swizzles.
+template <int kChannels>
+RowCursor scaleRowPixelsWasm(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
+
 // Halving at the AVX-512 level: the even samples of 2 x count - 1 source
 // bytes, 64 at a time and the last ones masked; returns count.
 int pickEverySecondAvx512(uint8_t* dst, const uint8_t* src, int count);

@@ -42,9 +42,9 @@ bool permuteFits(int srcWidth, int dstWidth) {
 RowRoute routeFor(int srcWidth, int dstWidth, const BresenhamSteps& steps, SimdLevel level,
                   const ShuffleShape& shape) {
   if (srcWidth == dstWidth) return RowRoute::Copy;
-  // NEON keeps its cursors in 16-bit lanes only.
+  // NEON and WebAssembly keep their cursors in 16-bit lanes only.
   const bool narrow = srcWidth < (1 << 15) - 256 && dstWidth < (1 << 15);
-  if (level == SimdLevel::Neon && !narrow) return steps.fractionStep == 0 && steps.threshold > 0
+  if ((level == SimdLevel::Neon || level == SimdLevel::WasmSimd128) && !narrow) return steps.fractionStep == 0 && steps.threshold > 0
                                                       ? RowRoute::PickEveryNth
                                                       : RowRoute::Walkers;
   const bool wholeFactor = steps.fractionStep == 0 && steps.threshold > 0;
@@ -69,7 +69,8 @@ RowRoute pixelRouteFor(int srcWidth, int dstWidth, SimdLevel level, int pixelByt
   if (level == SimdLevel::Avx512 && static_cast<long long>(srcWidth) * pixelBytes < kByteLimit &&
       static_cast<long long>(dstWidth) * pixelBytes < kByteLimit)
     return srcWidth > dstWidth ? RowRoute::Compress : RowRoute::Permute;
-  const bool gathers = level == SimdLevel::Avx2 || level == SimdLevel::Avx512;
+  const bool gathers =
+      level == SimdLevel::Avx2 || level == SimdLevel::Avx512 || level == SimdLevel::WasmSimd128;
   if (gathers && sampleBytes == 1 && srcWidth < (1 << 28) && dstWidth < (1 << 29))
     return RowRoute::Gathers;
   return RowRoute::Walkers;

@@ -9,7 +9,8 @@ namespace {
 constexpr SimdLevel kNoLevel = static_cast<SimdLevel>(-1);
 // Every level, in the order of the enum: a CPU's levels come in this order.
 constexpr SimdLevel kAllLevels[] = {SimdLevel::Portable, SimdLevel::Ssse3, SimdLevel::Avx2,
-                                    SimdLevel::Avx512, SimdLevel::Neon};
+                                    SimdLevel::Avx512, SimdLevel::Neon,
+                                    SimdLevel::WasmSimd128};
 std::atomic<SimdLevel> forcedLevel{kNoLevel};
 
 bool cpuSupports(SimdLevel level) {
@@ -28,11 +29,15 @@ bool cpuSupports(SimdLevel level) {
              __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
              __builtin_cpu_supports("avx512vbmi2");
     case SimdLevel::Neon:
+    case SimdLevel::WasmSimd128:
       return false;
   }
   return false;
 #elif defined(__aarch64__)
   return level == SimdLevel::Portable || level == SimdLevel::Neon;
+#elif defined(__wasm_simd128__)
+  // A module built with SIMD instantiates only where the engine has it.
+  return level == SimdLevel::Portable || level == SimdLevel::WasmSimd128;
 #else
   return level == SimdLevel::Portable;
 #endif
@@ -71,6 +76,7 @@ const char* simdLevelName(SimdLevel level) {
     case SimdLevel::Avx2: return "avx2";
     case SimdLevel::Avx512: return "avx512";
     case SimdLevel::Neon: return "neon";
+    case SimdLevel::WasmSimd128: return "wasm-simd128";
   }
   return "unknown";
 }

@@ -14,6 +14,7 @@ enum class SimdLevel {
   Avx2,      // x86: 32-byte registers, two 16-byte shuffle windows at once
   Avx512,    // x86: AVX-512 F, BW, VL, VBMI and VBMI2: 64-byte permutes and compress
   Neon,      // aarch64, always present there: 16- and 32-byte table lookups
+  WasmSimd128,  // WebAssembly built with SIMD: 16-byte swizzles
 };
 
 const char* simdLevelName(SimdLevel level);

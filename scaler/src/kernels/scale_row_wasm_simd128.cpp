@@ -1,0 +1,273 @@
+// The Shuffles route of the fast row kernel for WebAssembly with the SIMD
+// proposal (wasm-simd128), where the engine has validated SIMD modules.
+//
+// As on x86 (shuffle_groups.inc) and aarch64: a group of 16 (or 8, or 4)
+// consecutive destination samples whose source samples, and the samples
+// after them, lie within a window of 16 (or 32) bytes comes from one or
+// two 16-byte loads, i8x16.swizzle picking bytes at offsets that cursors
+// kept in 16-bit lanes give; the same byte when not averaging, since
+// averagePixels(a, a) == a. A swizzle gives 0 for any offset of 16 or
+// more, so a 32-byte window is the OR of two swizzles. Pixels of 2 to 4
+// bytes take the same picks over their bytes (PixelGroups).
+#include "row_kernels.h"
+
+#if defined(__wasm_simd128__)
+
+#include <wasm_simd128.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// floor((a + b) / 2) per byte: the rounding mean less the bit it rounded.
+inline v128_t floorMean(v128_t a, v128_t b) {
+  return wasm_i8x16_sub(wasm_u8x16_avgr(a, b),
+                        wasm_v128_and(wasm_v128_xor(a, b), wasm_i8x16_splat(1)));
+}
+
+template <int kWindow>
+inline v128_t pick(const uint8_t* window, v128_t offsets) {
+  const v128_t first = wasm_i8x16_swizzle(wasm_v128_load(window), offsets);
+  if constexpr (kWindow == 16) {
+    return first;
+  } else {
+    const v128_t second =
+        wasm_i8x16_swizzle(wasm_v128_load(window + 16), wasm_i8x16_sub(offsets, wasm_i8x16_splat(16)));
+    return wasm_v128_or(first, second);
+  }
+}
+
+template <int kWindow>
+inline v128_t scaleGroup(const uint8_t* src, v128_t offsets, v128_t partners) {
+  return floorMean(pick<kWindow>(src, offsets), pick<kWindow>(src, partners));
+}
+
+template <int kGroup>
+inline void store(uint8_t* dst, v128_t samples) {
+  if constexpr (kGroup == 16) {
+    wasm_v128_store(dst, samples);
+  } else if constexpr (kGroup == 8) {
+    const uint64_t eight = wasm_i64x2_extract_lane(samples, 0);
+    std::memcpy(dst, &eight, sizeof eight);
+  } else {
+    const uint32_t four = static_cast<uint32_t>(wasm_i32x4_extract_lane(samples, 0));
+    std::memcpy(dst, &four, sizeof four);
+  }
+}
+
+inline v128_t lanesFrom(const int32_t* values) {
+  return wasm_i16x8_narrow_i32x4(wasm_v128_load(values), wasm_v128_load(values + 4));
+}
+
+inline int firstLane(v128_t lanes) { return wasm_i16x8_extract_lane(lanes, 0); }
+
+// Scales `src` into `dst` group by group; with kPair it also scales
+// `srcBelow` into `below` and leaves in `dst` the average of the two.
+template <int kGroup, int kWindow, bool kPair>
+RowCursor shuffleGroups(uint8_t* dst, uint8_t* below, const uint8_t* src, const uint8_t* srcBelow,
+                        const RowPlan& plan, int* done) {
+  constexpr int kVectors = (kGroup + 7) / 8;
+  v128_t positions[2], fractions[2];
+  for (int v = 0; v < kVectors; ++v) {
+    positions[v] = lanesFrom(plan.shufflePositions + 8 * v);
+    fractions[v] = lanesFrom(plan.shuffleFractions + 8 * v);
+  }
+  // The fraction never reaches dstWidth, so a larger threshold is "never".
+  const v128_t lastBelowThreshold =
+      wasm_i16x8_splat(static_cast<int16_t>(std::min(plan.steps.threshold, plan.dstWidth) - 1));
+  const v128_t lastBelowCarry =
+      wasm_i16x8_splat(static_cast<int16_t>(plan.dstWidth - plan.groupFraction - 1));
+  const v128_t width = wasm_i16x8_splat(static_cast<int16_t>(plan.dstWidth));
+  const v128_t groupWhole = wasm_i16x8_splat(static_cast<int16_t>(plan.groupWhole));
+  const v128_t groupFraction = wasm_i16x8_splat(static_cast<int16_t>(plan.groupFraction));
+
+  int i = 0;
+  for (; i + kGroup <= plan.steps.bodyLength; i += kGroup) {
+    const int base = firstLane(positions[0]);
+    if (base + kWindow > plan.srcWidth) break;  // the loads would pass the row
+    const v128_t baseVector = wasm_i16x8_splat(static_cast<int16_t>(base));
+    v128_t offsets[2] = {wasm_i16x8_splat(0), wasm_i16x8_splat(0)};
+    v128_t partners[2] = {wasm_i16x8_splat(0), wasm_i16x8_splat(0)};
+    for (int v = 0; v < kVectors; ++v) {
+      offsets[v] = wasm_i16x8_sub(positions[v], baseVector);
+      // All ones (-1) where the sample averages: subtracting it adds one.
+      partners[v] = wasm_i16x8_sub(offsets[v], wasm_i16x8_gt(fractions[v], lastBelowThreshold));
+    }
+    const v128_t packedOffsets = wasm_u8x16_narrow_i16x8(offsets[0], offsets[1]);
+    const v128_t packedPartners = wasm_u8x16_narrow_i16x8(partners[0], partners[1]);
+    v128_t out = scaleGroup<kWindow>(src + base, packedOffsets, packedPartners);
+    if constexpr (kPair) {
+      const v128_t outBelow = scaleGroup<kWindow>(srcBelow + base, packedOffsets, packedPartners);
+      store<kGroup>(below + i, outBelow);
+      out = floorMean(out, outBelow);
+    }
+    store<kGroup>(dst + i, out);
+
+    // Add the group's step; on a carry take dstWidth off the fraction
+    // before adding, so that no lane passes 2 x dstWidth.
+    for (int v = 0; v < kVectors; ++v) {
+      const v128_t carry = wasm_i16x8_gt(fractions[v], lastBelowCarry);
+      fractions[v] =
+          wasm_i16x8_add(fractions[v], wasm_i16x8_sub(groupFraction, wasm_v128_and(carry, width)));
+      positions[v] = wasm_i16x8_sub(wasm_i16x8_add(positions[v], groupWhole), carry);
+    }
+  }
+  *done = i;
+  return {firstLane(positions[0]), firstLane(fractions[0])};
+}
+
+template <bool kPair>
+RowCursor shuffleRows(uint8_t* dst, uint8_t* below, const uint8_t* src, const uint8_t* srcBelow,
+                      const RowPlan& plan, int* done) {
+  if (plan.shuffleWindow == 16)
+    return shuffleGroups<16, 16, kPair>(dst, below, src, srcBelow, plan, done);
+  if (plan.shuffleGroup == 16)
+    return shuffleGroups<16, 32, kPair>(dst, below, src, srcBelow, plan, done);
+  if (plan.shuffleGroup == 8) return shuffleGroups<8, 32, kPair>(dst, below, src, srcBelow, plan, done);
+  return shuffleGroups<4, 32, kPair>(dst, below, src, srcBelow, plan, done);
+}
+
+// Pixels of kPixel bytes (2 to 4), the Gathers route's cursors: eight
+// destination pixels a step, in two groups of four, each group from a
+// 32-byte window that starts at its first pixel. The cursors, in 32-bit
+// lanes, give each pixel's offset in its window and its blend partner's
+// (one pixel on where it averages); a swizzle spreads them to the pixel's
+// bytes, two more pick the bytes from the window.
+template <int kPixel>
+struct PixelGroups {
+  static constexpr int kWindowPixels = 32 / kPixel;
+
+  // Whether any four consecutive pixels and their partners fit the window.
+  static bool fits(const RowPlan& plan) {
+    const long long widest = (3LL * plan.srcWidth + plan.dstWidth - 1) / plan.dstWidth + 1;
+    return widest < kWindowPixels;
+  }
+
+  // The window's byte of every destination byte: offset x kPixel + byte.
+  static v128_t byteIndices(v128_t pixelOffsets) {
+    const v128_t scaled = wasm_i32x4_mul(pixelOffsets, wasm_i32x4_splat(kPixel));
+    v128_t spread;
+    if constexpr (kPixel == 4)
+      spread = wasm_i8x16_shuffle(scaled, scaled, 0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    else if constexpr (kPixel == 3)
+      spread = wasm_i8x16_shuffle(scaled, scaled, 0, 0, 0, 4, 4, 4, 8, 8, 8, 12, 12, 12, 0, 0, 0, 0);
+    else
+      spread = wasm_i8x16_shuffle(scaled, scaled, 0, 0, 4, 4, 8, 8, 12, 12, 0, 0, 0, 0, 0, 0, 0, 0);
+    const v128_t bytes = kPixel == 4   ? wasm_i8x16_const(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3)
+                         : kPixel == 3 ? wasm_i8x16_const(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 0, 0, 0)
+                                       : wasm_i8x16_const(0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+    return wasm_i8x16_add(spread, bytes);
+  }
+
+  static void store(uint8_t* dst, v128_t pixels) {
+    if constexpr (kPixel == 4) {
+      wasm_v128_store(dst, pixels);
+    } else {
+      const uint64_t eight = wasm_i64x2_extract_lane(pixels, 0);
+      std::memcpy(dst, &eight, sizeof eight);
+      if constexpr (kPixel == 3) {
+        const uint32_t four = static_cast<uint32_t>(wasm_i32x4_extract_lane(pixels, 2));
+        std::memcpy(dst + 8, &four, sizeof four);
+      }
+    }
+  }
+
+  static RowCursor scale(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
+    *done = 0;
+    if (!fits(plan)) return {0, 0};
+    v128_t positions[2], fractions[2];
+    for (int v = 0; v < 2; ++v) {
+      positions[v] = wasm_v128_load(plan.shufflePositions + 4 * v);
+      fractions[v] = wasm_v128_load(plan.shuffleFractions + 4 * v);
+    }
+    const v128_t lastBelowThreshold =
+        wasm_i32x4_splat(std::min(plan.steps.threshold, plan.dstWidth) - 1);
+    const v128_t lastBelowCarry = wasm_i32x4_splat(plan.dstWidth - plan.groupFraction - 1);
+    const v128_t width = wasm_i32x4_splat(plan.dstWidth);
+    const v128_t groupWhole = wasm_i32x4_splat(plan.groupWhole);
+    const v128_t groupFraction = wasm_i32x4_splat(plan.groupFraction);
+    const v128_t sixteen = wasm_i8x16_splat(16);
+    int i = 0;
+    for (; i + 8 <= plan.steps.bodyLength; i += 8) {
+      const int bases[2] = {wasm_i32x4_extract_lane(positions[0], 0),
+                            wasm_i32x4_extract_lane(positions[1], 0)};
+      // Both 32-byte loads inside the row.
+      if (static_cast<long long>(bases[1]) * kPixel + 32 > static_cast<long long>(plan.srcWidth) * kPixel)
+        break;
+      for (int v = 0; v < 2; ++v) {
+        const v128_t offsets = wasm_i32x4_sub(positions[v], wasm_i32x4_splat(bases[v]));
+        const v128_t partners =
+            wasm_i32x4_sub(offsets, wasm_i32x4_gt(fractions[v], lastBelowThreshold));
+        const uint8_t* window = src + static_cast<std::ptrdiff_t>(bases[v]) * kPixel;
+        const v128_t low = wasm_v128_load(window), high = wasm_v128_load(window + 16);
+        auto pick = [&](v128_t indices) {
+          return wasm_v128_or(wasm_i8x16_swizzle(low, indices),
+                              wasm_i8x16_swizzle(high, wasm_i8x16_sub(indices, sixteen)));
+        };
+        store(dst + static_cast<std::ptrdiff_t>(i + 4 * v) * kPixel,
+              floorMean(pick(byteIndices(offsets)), pick(byteIndices(partners))));
+      }
+      for (int v = 0; v < 2; ++v) {
+        const v128_t carry = wasm_i32x4_gt(fractions[v], lastBelowCarry);
+        fractions[v] = wasm_i32x4_add(fractions[v],
+                                      wasm_i32x4_sub(groupFraction, wasm_v128_and(carry, width)));
+        positions[v] = wasm_i32x4_sub(wasm_i32x4_add(positions[v], groupWhole), carry);
+      }
+    }
+    *done = i;
+    return {wasm_i32x4_extract_lane(positions[0], 0), wasm_i32x4_extract_lane(fractions[0], 0)};
+  }
+};
+
+}  // namespace
+
+template <int kChannels>
+RowCursor scaleRowPixelsWasm(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
+  return PixelGroups<kChannels>::scale(dst, src, plan, done);
+}
+
+RowCursor scaleRowShufflesWasm(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
+  return shuffleRows<false>(dst, nullptr, src, nullptr, plan, done);
+}
+
+RowCursor scaleRowPairShufflesWasm(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+                                   const uint8_t* srcBelow, const RowPlan& plan, int* done) {
+  return shuffleRows<true>(scan, ahead, src, srcBelow, plan, done);
+}
+
+int pickEverySecondWasm(uint8_t* dst, const uint8_t* src, int count) {
+  int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const v128_t first = wasm_v128_load(src + 2 * i);
+    const v128_t second = wasm_v128_load(src + 2 * i + 16);
+    wasm_v128_store(dst + i, wasm_i8x16_shuffle(first, second, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18,
+                                                20, 22, 24, 26, 28, 30));
+  }
+  return i;
+}
+
+#else
+
+// Never routed to off WebAssembly with SIMD.
+RowCursor scaleRowShufflesWasm(uint8_t*, const uint8_t*, const RowPlan&, int* done) {
+  *done = 0;
+  return {0, 0};
+}
+RowCursor scaleRowPairShufflesWasm(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
+                                   const RowPlan&, int* done) {
+  *done = 0;
+  return {0, 0};
+}
+int pickEverySecondWasm(uint8_t*, const uint8_t*, int) { return 0; }
+template <int kChannels>
+RowCursor scaleRowPixelsWasm(uint8_t*, const uint8_t*, const RowPlan&, int* done) {
+  *done = 0;
+  return {0, 0};
+}
+
+#endif
+
+template RowCursor scaleRowPixelsWasm<2>(uint8_t*, const uint8_t*, const RowPlan&, int*);
+template RowCursor scaleRowPixelsWasm<3>(uint8_t*, const uint8_t*, const RowPlan&, int*);
+template RowCursor scaleRowPixelsWasm<4>(uint8_t*, const uint8_t*, const RowPlan&, int*);

@@ -1,0 +1,100 @@
+// bresenham-scaler's scale() against OpenCV.js's cv.resize INTER_NEAREST in
+// Node, on the same pixels, 3- and 4-channel, at the sweep's size classes
+// (those of bench/scale_bench.cpp), with the ratio of the two from this one
+// run; and the ratio of the WebAssembly SIMD level to the native library at
+// the level that NATIVE_TIMING runs (BRESENHAM_SCALER_SIMD=avx2).
+//   node bench/bench.mjs [NATIVE_TIMING]
+import { execFileSync } from 'node:child_process';
+
+import cvModule from '@techstark/opencv-js';
+
+import { init, scale, simdLevel, version } from '../dist/lib/index.js';
+
+function sizeClasses() {
+  const cases = [];
+  for (const [fw, fh] of [[640, 480], [1920, 1080]]) {
+    for (const percent of [50, 33, 99, 200, 250, 499, 500]) {
+      const w = Math.floor(fw * percent / 100);
+      const width = 4 * Math.floor((w + 1) / 4), height = Math.floor(fh * percent / 100);
+      cases.push([fw, fh, width, height], [width, height, fw, fh]);
+    }
+  }
+  // The 499 % round trip of a 1920 x 1280 photograph.
+  cases.push([1920, 1280, 9580, 6387], [9580, 6387, 1920, 1280]);
+  return cases;
+}
+
+// The best time of a call in milliseconds: the fastest of 5 rounds, each
+// of as many calls as fit in about 0.1 s.
+function best(call) {
+  call();
+  let started = performance.now();
+  call();
+  const once = performance.now() - started;
+  const calls = Math.max(1, Math.floor(100 / Math.max(once, 1e-3)));
+  let fastest = Infinity;
+  for (let round = 0; round < 5; ++round) {
+    started = performance.now();
+    for (let i = 0; i < calls; ++i) call();
+    fastest = Math.min(fastest, (performance.now() - started) / calls);
+  }
+  return fastest;
+}
+
+let cv = cvModule;
+if (cv instanceof Promise) cv = await cv;
+else if (!cv.Mat) await new Promise((resolve) => { cv.onRuntimeInitialized = resolve; });
+await init();
+
+const cases = sizeClasses().flatMap((size) => [3, 4].map((channels) => [...size, channels]));
+const nativeTiming = process.argv[2];
+const native = new Map();
+let nativeLevel = null;
+if (nativeTiming) {
+  const lines = execFileSync(nativeTiming, {
+    input: cases.map((c) => c.join(' ')).join('\n') + '\n',
+    env: { ...process.env, BRESENHAM_SCALER_SIMD: 'avx2' },
+    maxBuffer: 1 << 20,
+  }).toString().trim().split('\n');
+  nativeLevel = lines.shift().split(' ')[1];
+  for (const line of lines) {
+    const fields = line.split(' ');
+    native.set(fields.slice(0, 5).join(' '), Number(fields[5]));
+  }
+}
+
+const cvVersion = cv.getBuildInformation().match(/Version control:\s*(\S+)/)?.[1] ?? '?';
+console.log(`bresenham-scaler ${version()} (${simdLevel()}) against OpenCV.js ${cvVersion} ` +
+            `cv.resize INTER_NEAREST, Node ${process.versions.node}` +
+            (nativeLevel ? `; native library at ${nativeLevel}` : ''));
+console.log(['source', 'target', 'ch', 'scale ms', 'cv.js ms', 'ratio',
+             ...(nativeLevel ? ['native ms', 'wasm/native'] : [])]
+  .map((h, i) => h.padStart(i < 2 ? 11 : 9)).join(' '));
+let worst = 0;
+for (const [sw, sh, dw, dh, channels] of cases) {
+  const pixels = new Uint8Array(sw * sh * channels);
+  for (let i = 0; i < pixels.length; ++i) pixels[i] = (i * 2654435761) >>> 24;
+  const out = new Uint8Array(dw * dh * channels);
+  const source = { width: sw, height: sh, channels };
+  const target = { width: dw, height: dh, out };
+  const ours = best(() => scale(pixels, source, target));
+
+  const type = channels === 3 ? cv.CV_8UC3 : cv.CV_8UC4;
+  const src = new cv.Mat(sh, sw, type);
+  src.data.set(pixels);
+  const dst = new cv.Mat(dh, dw, type);
+  const dsize = new cv.Size(dw, dh);
+  const theirs = best(() => cv.resize(src, dst, dsize, 0, 0, cv.INTER_NEAREST));
+  src.delete();
+  dst.delete();
+
+  worst = Math.max(worst, ours / theirs);
+  const row = [`${sw}x${sh}`.padStart(11), `${dw}x${dh}`.padStart(11), String(channels).padStart(9),
+               ours.toFixed(3).padStart(9), theirs.toFixed(3).padStart(9),
+               (ours / theirs).toFixed(2).padStart(9)];
+  const key = [sw, sh, dw, dh, channels].join(' ');
+  if (native.has(key))
+    row.push(native.get(key).toFixed(3).padStart(9), (ours / native.get(key)).toFixed(2).padStart(9));
+  console.log(row.join(' '));
+}
+console.log(`worst scale / cv.resize ratio: ${worst.toFixed(2)} (target: at or below 1.00)`);
