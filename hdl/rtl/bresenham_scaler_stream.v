@@ -1,0 +1,448 @@
+// The Bresenham scaler as an AXI4-Stream core: each source row is scaled
+// along its length as it streams in and written into one of two line
+// buffers (row k into buffer k mod 2); destination rows are read out of the
+// buffers, averaged sample by sample with the row below where the rule says
+// so. Each side waits for the other only word by word: the writer may
+// overwrite a word once the reader has read it for the last time, and the
+// reader may read a word once the writer has written it, so the reader can
+// follow a row that is still coming in. Output frames equal the library's
+// bresenhamScalePixels byte for byte.
+module bresenham_scaler_stream #(
+  parameter CHANNELS = 3,            // 1 to 4 samples of 8 bits per pixel
+  parameter PIXELS_PER_CLOCK = 1,    // 1 or 2
+  parameter MAX_WIDTH = 1920         // the widest destination row
+) (
+  input  wire clk,
+  input  wire rst,                   // synchronous, active high
+  input  wire [15:0] src_width, src_height, dst_width, dst_height,
+  input  wire [15:0] width_threshold, height_threshold,  // dst_width x midFactor, dst_height x midFactor, truncated
+  input  wire [PIXELS_PER_CLOCK*CHANNELS*8-1:0] s_tdata,
+  input  wire s_tvalid, s_tuser, s_tlast,               // tuser: first pixel of a frame; tlast: last of a row
+  output wire s_tready,
+  output wire [PIXELS_PER_CLOCK*CHANNELS*8-1:0] m_tdata,
+  output wire m_tvalid, m_tuser, m_tlast,
+  input  wire m_tready
+);
+  localparam PPC = PIXELS_PER_CLOCK;
+  localparam PW = CHANNELS * 8;             // bits of a pixel
+  localparam BW = PPC * PW;                 // bits of a beat and of a line-buffer word
+  localparam LP = (PPC == 2) ? 1 : 0;       // log2 of the pixels per beat
+  localparam WORDS = (MAX_WIDTH + PPC - 1) / PPC;
+  localparam AW = (WORDS > 2) ? $clog2(WORDS) : 1;
+  localparam QW = 18;                       // source positions, with room past the row's end
+  localparam SLOTS = 4 * PPC;               // pixels in the input window (four beats)
+  localparam SB = 2 + LP;                   // bits of a position within the window
+
+  localparam [2:0] S_WAIT = 3'd0;   // waiting for a frame's first beat; drops beats without tuser
+  localparam [2:0] S_BAD = 3'd1;    // sizes the core cannot take: drops the first beat too
+  localparam [2:0] S_SETUP = 3'd2;  // the divisions of the set-up
+  localparam [2:0] S_RUN = 3'd3;    // taking the frame's beats
+
+  reg [2:0] state;
+
+  // ---- The frame's sizes and the steps worked out from them ----
+  reg [15:0] sw, sh, dw, dh, thw_in, thh_in;
+  reg [15:0] ws_w, fs_w, ws_h, fs_h;
+  reg [15:0] thr_w, thr_h;                  // thresholds, raised to half the length
+  reg [15:0] carry_w, carry_h;              // fraction from which a step carries
+  reg [16:0] ws2_w;                         // two steps along the row at once
+  reg [15:0] fs2_w, carry2_w;
+  reg [15:0] body_w, body_h;                // body lengths (the rest is the tail)
+  reg [15:0] beats;                         // beats per source row
+  reg [15:0] words;                         // words per destination row
+  reg shrink_h;                             // fewer destination rows than source rows
+
+  // ---- Set-up: four divisions on one divider ----
+  reg [2:0] setup_step;
+  reg div_start;
+  reg [15:0] div_dividend;
+  reg [16:0] div_divisor;
+  wire div_busy;
+  wire [15:0] div_quotient;
+  wire [15:0] div_remainder;
+  bresenham_divider divider (
+    .clk(clk), .start(div_start), .dividend(div_dividend), .divisor(div_divisor),
+    .busy(div_busy), .quotient(div_quotient), .remainder(div_remainder));
+
+  wire sizes_bad = src_width == 16'd0 || src_height == 16'd0 || dst_width == 16'd0 ||
+                   dst_height == 16'd0 || {16'd0, dst_width} > MAX_WIDTH ||
+                   (PPC == 2 && (src_width[0] || dst_width[0]));
+
+  // ---- Line buffers ----
+  reg wr_en, wr_sel;
+  reg [AW-1:0] wr_addr;
+  reg [BW-1:0] wr_data;
+  wire [BW-1:0] rd_data0, rd_data1;
+  reg [15:0] rw;                            // reader: next word of its row
+  bresenham_line_buffer #(.WIDTH(BW), .DEPTH(WORDS), .ADDR_BITS(AW)) line0 (
+    .clk(clk), .write_enable(wr_en && !wr_sel), .write_address(wr_addr), .write_data(wr_data),
+    .read_address(rw[AW-1:0]), .read_data(rd_data0));
+  bresenham_line_buffer #(.WIDTH(BW), .DEPTH(WORDS), .ADDR_BITS(AW)) line1 (
+    .clk(clk), .write_enable(wr_en && wr_sel), .write_address(wr_addr), .write_data(wr_data),
+    .read_address(rw[AW-1:0]), .read_data(rd_data1));
+
+  // ---- Writer: the input window and the walk along the row ----
+  reg [SLOTS*PW-1:0] window;                // the last four beats, beat n in slot n mod 4
+  reg [15:0] nb;                            // beats taken of the current row
+  reg last_seen;                            // the row's tlast has been taken
+  reg first_row_pending;                    // no beat of the frame taken yet
+  reg [16:0] x;                             // next destination pixel of the row
+  reg [QW-1:0] q0, q1;                      // source positions of pixels x and x + 1
+  reg [15:0] e0, e1;                        // and their fractions
+  reg hold_valid;                           // a pixel waiting for its pair (two per clock)
+  reg [PW-1:0] hold_pixel;
+  reg [15:0] wk;                            // source row being scaled
+  reg [15:0] ww;                            // words of it written
+  reg [15:0] wkc, wwc;                      // the same one clock later, once in the buffer
+  // Which source rows the destination needs, when it has fewer rows.
+  reg [QW-1:0] jr;                          // source row of the next destination row
+  reg [15:0] je;
+  reg below_needed;                         // the previous row is averaged with this one
+
+  // ---- Reader ----
+  reg rd_active;
+  reg [15:0] ri;                            // destination row being read
+  reg [QW-1:0] vr, vr1;                     // source rows of rows ri and ri + 1
+  reg [15:0] ve, ve1;
+
+  function [PW-1:0] mean_pixel(input [PW-1:0] a, input [PW-1:0] b);
+    integer c;
+    /* verilator lint_off UNUSEDSIGNAL */
+    reg [8:0] sum;  // its low bit is what the floor drops
+    /* verilator lint_on UNUSEDSIGNAL */
+    begin
+      for (c = 0; c < CHANNELS; c = c + 1) begin
+        sum = {1'b0, a[c*8 +: 8]} + {1'b0, b[c*8 +: 8]};
+        mean_pixel[c*8 +: 8] = sum[8:1];
+      end
+    end
+  endfunction
+
+  function [PW-1:0] window_pixel(input [SLOTS*PW-1:0] w, input [SB-1:0] at);
+    window_pixel = w[at*PW +: PW];
+  endfunction
+
+  // A source pixel of the window, or the mean of it and the next one.
+  function [PW-1:0] scaled_pixel(input [SLOTS*PW-1:0] w, input [SB-1:0] at, input blend);
+    reg [SB-1:0] next;
+    begin
+      next = at + 1'b1;
+      scaled_pixel = blend ? mean_pixel(window_pixel(w, at), window_pixel(w, next))
+                           : window_pixel(w, at);
+    end
+  endfunction
+
+  wire [QW-1:0] src_last = {2'd0, sw} - 1'b1;
+
+  // Pixel x: tail pixels repeat the last source pixel.
+  wire tail0 = x >= {1'b0, body_w};
+  wire blend0 = !tail0 && e0 >= thr_w;
+  wire [QW-1:0] qe0 = tail0 ? src_last : q0;
+  wire [QW-1:0] need0 = qe0 + {{QW-1{1'b0}}, blend0};
+  wire avail0 = (need0 >> LP) < {2'd0, nb};
+  wire [PW-1:0] value0 = scaled_pixel(window, qe0[SB-1:0], blend0);
+
+  // Pixel x + 1 (two pixels per clock only).
+  wire [16:0] x1 = x + 17'd1;
+  wire tail1 = x1 >= {1'b0, body_w};
+  wire blend1 = !tail1 && e1 >= thr_w;
+  wire [QW-1:0] qe1 = tail1 ? src_last : q1;
+  wire [QW-1:0] need1 = qe1 + {{QW-1{1'b0}}, blend1};
+  wire avail1 = (need1 >> LP) < {2'd0, nb};
+  wire [PW-1:0] value1 = scaled_pixel(window, qe1[SB-1:0], blend1);
+
+  // The word written: pixel x low, or the waiting pixel low and pixel x high.
+  wire [BW-1:0] write_word;
+  generate
+    if (PPC == 2) begin : two_pixels
+      assign write_word = hold_valid ? {value0, hold_pixel} : {value1, value0};
+    end else begin : one_pixel
+      assign write_word = value0;
+      wire unused_hold = |hold_pixel;  // pairs only
+    end
+  endgenerate
+
+  // One step along the row, and two at once.
+  wire step1_carry = (PPC == 2 ? e1 : e0) >= carry_w;
+  wire [QW-1:0] step1_q = (PPC == 2 ? q1 : q0) + {2'd0, ws_w} + {{QW-1{1'b0}}, step1_carry};
+  wire [15:0] step1_e = step1_carry ? (PPC == 2 ? e1 : e0) - carry_w
+                                    : (PPC == 2 ? e1 : e0) + fs_w;
+  wire step2_carry = e1 >= carry2_w;
+  wire [QW-1:0] step2_q = q1 + {1'b0, ws2_w} + {{QW-1{1'b0}}, step2_carry};
+  wire [15:0] step2_e = step2_carry ? e1 - carry2_w : e1 + fs2_w;
+
+  // The reader's rows: tail rows repeat the last source row.
+  wire [QW-1:0] src_last_row = {2'd0, sh} - 1'b1;
+  wire rtail0 = ri >= body_h;
+  wire rtail1 = {1'b0, ri} + 17'd1 >= {1'b0, body_h};
+  wire [QW-1:0] r0 = rtail0 ? src_last_row : vr;
+  wire [QW-1:0] r1 = rtail1 ? src_last_row : vr1;
+  wire rblend = !rtail0 && ve >= thr_h;
+  wire [QW-1:0] rneed = r0 + {{QW-1{1'b0}}, rblend};
+
+  // The writer may overwrite a word of row wk's buffer once no destination
+  // row still to be read takes a source row two or more above wk there.
+  wire [QW-1:0] wk_q = {2'd0, wk};
+  wire write_ok = !rd_active || r0 + 1'b1 >= wk_q || (r1 + 1'b1 >= wk_q && rw > ww);
+  wire row_needed = !shrink_h || jr == wk_q || below_needed;
+
+  wire run = state == S_RUN;
+  wire can_emit = run && row_needed && x < {1'b0, dw} && write_ok;
+  wire emit0 = can_emit && avail0;
+  wire emit1 = PPC == 2 && emit0 && x1 < {1'b0, dw} && avail1;
+  wire [1:0] emitted = {1'b0, emit0} + {1'b0, emit1};
+
+  // Taking beats: within a row once the slot to be overwritten holds no
+  // pixel still needed; the next row's first beat once this row is done.
+  wire row_emitted = !row_needed || x >= {1'b0, dw};
+  wire row_done = last_seen && (row_emitted || x + {15'd0, emitted} >= {1'b0, dw});
+  wire frame_rows_done = !first_row_pending && wk == sh - 16'd1;
+  wire row_start = row_done && (first_row_pending || !frame_rows_done);
+  wire mid_row_ok = !last_seen && (row_emitted || (qe0 >> LP) + {{QW-2{1'b0}}, 2'd3} >= {2'd0, nb});
+  wire frame_taken = frame_rows_done && last_seen;     // every beat of the frame is in
+  wire foreign_start = s_tuser && !first_row_pending && !frame_taken;  // a frame cut short
+  wire run_ready = run && !foreign_start && (row_start || mid_row_ok);
+  assign s_tready = run_ready || (state == S_WAIT && !s_tuser) || state == S_BAD;
+  wire take = s_tvalid && run_ready;
+  wire [1:0] take_slot = row_start ? 2'd0 : nb[1:0];
+  wire beat_is_last = row_start ? beats == 16'd1 : nb == beats - 16'd1;
+
+  // ---- Output: reads in flight, then a small queue ----
+  localparam QDEPTH = 4;
+  reg [BW+1:0] queue [0:QDEPTH-1];
+  reg [1:0] queue_head, queue_tail;
+  reg [2:0] queue_count;
+  reg p_valid, p_blend, p_sel, p_first, p_last;
+  wire rd_avail = {2'd0, wkc} > rneed || ({2'd0, wkc} == rneed && wwc > rw);
+  wire issue = rd_active && rd_avail && {1'b0, queue_count} + {3'd0, p_valid} < QDEPTH;
+  wire pop = m_tvalid && m_tready;
+  wire [BW-1:0] p_upper = p_sel ? rd_data1 : rd_data0;
+  wire [BW-1:0] p_lower = p_sel ? rd_data0 : rd_data1;
+  reg [BW-1:0] p_word;
+  integer lane;
+  always @(*) begin
+    for (lane = 0; lane < PPC; lane = lane + 1)
+      p_word[lane*PW +: PW] = p_blend ? mean_pixel(p_upper[lane*PW +: PW], p_lower[lane*PW +: PW])
+                                      : p_upper[lane*PW +: PW];
+  end
+  assign m_tvalid = queue_count != 3'd0;
+  assign {m_tuser, m_tlast, m_tdata} = queue[queue_head];
+
+  always @(posedge clk) begin
+    div_start <= 1'b0;
+    wr_en <= 1'b0;
+    wkc <= wk;
+    wwc <= ww;
+
+    // ---- Frame start and set-up ----
+    case (state)
+      S_WAIT:
+        if (s_tvalid && s_tuser && !rd_active) begin
+          sw <= src_width;
+          sh <= src_height;
+          dw <= dst_width;
+          dh <= dst_height;
+          thw_in <= width_threshold;
+          thh_in <= height_threshold;
+          if (sizes_bad) begin
+            state <= S_BAD;
+          end else begin
+            state <= S_SETUP;
+            setup_step <= 3'd0;
+            div_start <= 1'b1;
+            div_dividend <= src_width;
+            div_divisor <= {1'b0, dst_width};
+          end
+        end
+      S_BAD:
+        if (s_tvalid) state <= S_WAIT;
+      S_SETUP:
+        if (!div_start && !div_busy) begin
+          setup_step <= setup_step + 3'd1;
+          div_start <= setup_step < 3'd3;
+          case (setup_step)
+            3'd0: begin
+              ws_w <= div_quotient;
+              fs_w <= div_remainder;
+              div_dividend <= dw;
+              div_divisor <= {sw, 1'b0};
+            end
+            3'd1: begin
+              body_w <= dw >= sw ? dw - div_quotient - 16'd1 : dw;
+              div_dividend <= sh;
+              div_divisor <= {1'b0, dh};
+            end
+            3'd2: begin
+              ws_h <= div_quotient;
+              fs_h <= div_remainder;
+              div_dividend <= dh;
+              div_divisor <= {sh, 1'b0};
+            end
+            3'd3: begin
+              body_h <= dh >= sh ? dh - div_quotient - 16'd1 : dh;
+              thr_w <= thw_in < {1'b0, dw[15:1]} ? {1'b0, dw[15:1]} : thw_in;
+              thr_h <= thh_in < {1'b0, dh[15:1]} ? {1'b0, dh[15:1]} : thh_in;
+              carry_w <= dw - fs_w;
+              carry_h <= dh - fs_h;
+              if ({fs_w, 1'b0} >= {1'b0, dw}) begin
+                ws2_w <= {ws_w, 1'b1};
+                fs2_w <= {fs_w[14:0], 1'b0} - dw;
+              end else begin
+                ws2_w <= {ws_w, 1'b0};
+                fs2_w <= {fs_w[14:0], 1'b0};
+              end
+              beats <= sw >> LP;
+              words <= dw >> LP;
+              shrink_h <= dh < sh;
+            end
+            default: begin
+              carry2_w <= dw - fs2_w;
+              state <= S_RUN;
+              // As if a row had just ended: the first beat starts row 0.
+              first_row_pending <= 1'b1;
+              last_seen <= 1'b1;
+              x <= {1'b0, dw};
+              hold_valid <= 1'b0;
+              wk <= 16'd0;
+              ww <= 16'd0;
+              wkc <= 16'd0;  // not the last frame's, even for a clock
+              wwc <= 16'd0;
+              jr <= {QW{1'b0}};
+              je <= 16'd0;
+              below_needed <= 1'b0;
+              rd_active <= 1'b1;
+              ri <= 16'd0;
+              rw <= 16'd0;
+              vr <= {QW{1'b0}};
+              ve <= 16'd0;
+              vr1 <= {2'd0, ws_h};
+              ve1 <= fs_h;
+            end
+          endcase
+        end
+      default: ;
+    endcase
+
+    // ---- Writer: scale along the row into the line buffer ----
+    if (run) begin
+      if (emitted != 2'd0) begin
+        x <= x + {15'd0, emitted};
+        if (PPC == 2) begin
+          if (emitted == 2'd1) begin
+            q0 <= q1;
+            e0 <= e1;
+            q1 <= step1_q;
+            e1 <= step1_e;
+          end else begin
+            q0 <= step1_q;
+            e0 <= step1_e;
+            q1 <= step2_q;
+            e1 <= step2_e;
+          end
+          // Pairs of pixels make a word; an odd one waits for the next.
+          if (hold_valid || emitted == 2'd2) begin
+            wr_en <= 1'b1;
+            wr_sel <= wk[0];
+            wr_addr <= ww[AW-1:0];
+            ww <= ww + 16'd1;
+            wr_data <= write_word;
+          end
+          hold_valid <= hold_valid ^ (emitted == 2'd1);
+          hold_pixel <= hold_valid ? value1 : value0;
+        end else begin
+          q0 <= step1_q;
+          e0 <= step1_e;
+          wr_en <= 1'b1;
+          wr_sel <= wk[0];
+          wr_addr <= ww[AW-1:0];
+          ww <= ww + 16'd1;
+          wr_data <= write_word;
+        end
+      end
+
+      if (take) begin
+        window[take_slot * BW +: BW] <= s_tdata;
+        nb <= row_start ? 16'd1 : nb + 16'd1;
+        last_seen <= s_tlast;
+        if (row_start) begin
+          x <= 17'd0;
+          q0 <= {QW{1'b0}};
+          e0 <= 16'd0;
+          q1 <= {2'd0, ws_w};
+          e1 <= fs_w;
+          hold_valid <= 1'b0;
+          first_row_pending <= 1'b0;
+          if (!first_row_pending) begin
+            wk <= wk + 16'd1;
+            ww <= 16'd0;
+            // The row that ended: was it some destination row's own row?
+            if (jr == wk_q) begin
+              below_needed <= je >= thr_h;
+              if (je >= carry_h) begin
+                jr <= jr + {2'd0, ws_h} + 1'b1;
+                je <= je - carry_h;
+              end else begin
+                jr <= jr + {2'd0, ws_h};
+                je <= je + fs_h;
+              end
+            end else begin
+              below_needed <= 1'b0;
+            end
+          end
+        end
+        // A tlast anywhere but at the row's last beat: drop the frame.
+        if (s_tlast != beat_is_last) begin
+          state <= S_WAIT;
+          rd_active <= 1'b0;
+        end
+      end else if (s_tvalid && foreign_start) begin
+        state <= S_WAIT;
+        rd_active <= 1'b0;
+      end else if (row_done && frame_rows_done) begin
+        state <= S_WAIT;
+      end
+    end
+
+    // ---- Reader: destination rows out of the line buffers ----
+    p_valid <= issue;
+    if (issue) begin
+      p_blend <= rblend;
+      p_sel <= r0[0];
+      p_first <= ri == 16'd0 && rw == 16'd0;
+      p_last <= rw == words - 16'd1;
+      if (rw == words - 16'd1) begin
+        rw <= 16'd0;
+        ri <= ri + 16'd1;
+        vr <= vr1;
+        ve <= ve1;
+        if (ve1 >= carry_h) begin
+          vr1 <= vr1 + {2'd0, ws_h} + 1'b1;
+          ve1 <= ve1 - carry_h;
+        end else begin
+          vr1 <= vr1 + {2'd0, ws_h};
+          ve1 <= ve1 + fs_h;
+        end
+        if (ri == dh - 16'd1) rd_active <= 1'b0;
+      end else begin
+        rw <= rw + 16'd1;
+      end
+    end
+    if (p_valid) begin
+      queue[queue_tail] <= {p_first, p_last, p_word};
+      queue_tail <= queue_tail + 2'd1;
+    end
+    if (pop) queue_head <= queue_head + 2'd1;
+    queue_count <= queue_count + {2'd0, p_valid} - {2'd0, pop};
+
+    if (rst) begin
+      state <= S_WAIT;
+      rd_active <= 1'b0;
+      wr_en <= 1'b0;
+      div_start <= 1'b0;
+      p_valid <= 1'b0;
+      queue_head <= 2'd0;
+      queue_tail <= 2'd0;
+      queue_count <= 3'd0;
+    end
+  end
+endmodule
