@@ -102,8 +102,8 @@ module bresenham_scaler_stream #(
   // ---- Reader ----
   reg rd_active;
   reg [15:0] ri;                            // destination row being read
-  reg [QW-1:0] vr, vr1;                     // source rows of rows ri and ri + 1
-  reg [15:0] ve, ve1;
+  reg [QW-1:0] vr1;                         // the walk down the rows, at row ri + 1
+  reg [15:0] ve1;
 
   function [PW-1:0] mean_pixel(input [PW-1:0] a, input [PW-1:0] b);
     integer c;
@@ -172,13 +172,16 @@ module bresenham_scaler_stream #(
   wire [15:0] step2_e = step2_carry ? e1 - carry2_w : e1 + fs2_w;
 
   // The reader's rows: tail rows repeat the last source row.
+  // Kept in registers, worked out a row ahead, so that neither side's
+  // handshake waits for them.
   wire [QW-1:0] src_last_row = {2'd0, sh} - 1'b1;
-  wire rtail0 = ri >= body_h;
+  reg [QW-1:0] r0, r1;                      // source rows of rows ri and ri + 1
+  reg rblend;                               // row ri is averaged with the row below
+  reg [QW-1:0] rneed;                       // the lowest source row that row ri reads
   wire rtail1 = {1'b0, ri} + 17'd1 >= {1'b0, body_h};
-  wire [QW-1:0] r0 = rtail0 ? src_last_row : vr;
-  wire [QW-1:0] r1 = rtail1 ? src_last_row : vr1;
-  wire rblend = !rtail0 && ve >= thr_h;
-  wire [QW-1:0] rneed = r0 + {{QW-1{1'b0}}, rblend};
+  wire rtail2 = {1'b0, ri} + 17'd2 >= {1'b0, body_h};
+  wire next_blend = !rtail1 && ve1 >= thr_h;
+  wire [QW-1:0] vr2 = ve1 >= carry_h ? vr1 + {2'd0, ws_h} + 1'b1 : vr1 + {2'd0, ws_h};
 
   // The writer may overwrite a word of row wk's buffer once no destination
   // row still to be read takes a source row two or more above wk there.
@@ -195,7 +198,7 @@ module bresenham_scaler_stream #(
   // Taking beats: within a row once the slot to be overwritten holds no
   // pixel still needed; the next row's first beat once this row is done.
   wire row_emitted = !row_needed || x >= {1'b0, dw};
-  wire row_done = last_seen && (row_emitted || x + {15'd0, emitted} >= {1'b0, dw});
+  wire row_done = last_seen && row_emitted;
   wire frame_rows_done = !first_row_pending && wk == sh - 16'd1;
   wire row_start = row_done && (first_row_pending || !frame_rows_done);
   wire mid_row_ok = !last_seen && (row_emitted || (qe0 >> LP) + {{QW-2{1'b0}}, 2'd3} >= {2'd0, nb});
@@ -313,10 +316,13 @@ module bresenham_scaler_stream #(
               rd_active <= 1'b1;
               ri <= 16'd0;
               rw <= 16'd0;
-              vr <= {QW{1'b0}};
-              ve <= 16'd0;
               vr1 <= {2'd0, ws_h};
               ve1 <= fs_h;
+              r0 <= body_h == 16'd0 ? src_last_row : {QW{1'b0}};
+              r1 <= body_h <= 16'd1 ? src_last_row : {2'd0, ws_h};
+              rblend <= body_h != 16'd0 && thr_h == 16'd0;
+              rneed <= body_h == 16'd0 ? src_last_row
+                                       : {{QW-1{1'b0}}, thr_h == 16'd0};
             end
           endcase
         end
@@ -413,8 +419,10 @@ module bresenham_scaler_stream #(
       if (rw == words - 16'd1) begin
         rw <= 16'd0;
         ri <= ri + 16'd1;
-        vr <= vr1;
-        ve <= ve1;
+        r0 <= r1;
+        rblend <= next_blend;
+        rneed <= r1 + {{QW-1{1'b0}}, next_blend};
+        r1 <= rtail2 ? src_last_row : vr2;
         if (ve1 >= carry_h) begin
           vr1 <= vr1 + {2'd0, ws_h} + 1'b1;
           ve1 <= ve1 - carry_h;
