@@ -32,6 +32,7 @@ module bresenham_scaler_stream #(
   localparam QW = 18;                       // source positions, with room past the row's end
   localparam SLOTS = 4 * PPC;               // pixels in the input window (four beats)
   localparam SB = 2 + LP;                   // bits of a position within the window
+  localparam [QW-1:0] PPC_Q = (PPC == 2) ? 18'd2 : 18'd1;
 
   localparam [2:0] S_WAIT = 3'd0;   // waiting for a frame's first beat; drops beats without tuser
   localparam [2:0] S_BAD = 3'd1;    // sizes the core cannot take: drops the first beat too
@@ -135,20 +136,34 @@ module bresenham_scaler_stream #(
   wire [QW-1:0] src_last = {2'd0, sw} - 1'b1;
 
   // Pixel x: tail pixels repeat the last source pixel.
-  wire tail0 = x >= {1'b0, body_w};
-  wire blend0 = !tail0 && e0 >= thr_w;
+  // What decides a clock's emission is kept in registers (flags worked out
+  // for each possible advance, limits kept with the beat count), so that
+  // the decision is one comparison deep.
+  reg tail0, tail1;                         // pixels x and x + 1 lie in the tail
+  reg over0, over1;                         // their fractions reach the threshold
+  reg row_written;                          // x has reached dst_width
+  reg [QW-1:0] limit_plain;                 // PPC x beats taken: pixels below it are in
+  reg [QW-1:0] limit_blend;                 // one less: a blend's second pixel is in too
+  reg [QW-1:0] limit_keep;                  // PPC x (beats - 3): the oldest slot's end
+  reg few_beats;                            // fewer than three beats taken
+  wire blend0 = !tail0 && over0;
   wire [QW-1:0] qe0 = tail0 ? src_last : q0;
-  wire [QW-1:0] need0 = qe0 + {{QW-1{1'b0}}, blend0};
-  wire avail0 = (need0 >> LP) < {2'd0, nb};
+  wire avail0 = qe0 < (blend0 ? limit_blend : limit_plain);
   wire [PW-1:0] value0 = scaled_pixel(window, qe0[SB-1:0], blend0);
 
   // Pixel x + 1 (two pixels per clock only).
-  wire [16:0] x1 = x + 17'd1;
-  wire tail1 = x1 >= {1'b0, body_w};
-  wire blend1 = !tail1 && e1 >= thr_w;
+  wire blend1 = !tail1 && over1;
   wire [QW-1:0] qe1 = tail1 ? src_last : q1;
-  wire [QW-1:0] need1 = qe1 + {{QW-1{1'b0}}, blend1};
-  wire avail1 = (need1 >> LP) < {2'd0, nb};
+  wire avail1 = qe1 < (blend1 ? limit_blend : limit_plain);
+  // x + 1, + 2 and + 3 against the body's end and the row's end.
+  wire [16:0] x1 = x + 17'd1;
+  wire [16:0] x2 = x + 17'd2;
+  wire [16:0] x3 = x + 17'd3;
+  wire tail_at1 = x1 >= {1'b0, body_w};
+  wire tail_at2 = x2 >= {1'b0, body_w};
+  wire tail_at3 = x3 >= {1'b0, body_w};
+  wire end_at1 = x1 >= {1'b0, dw};
+  wire end_at2 = x2 >= {1'b0, dw};
   wire [PW-1:0] value1 = scaled_pixel(window, qe1[SB-1:0], blend1);
 
   // The word written: pixel x low, or the waiting pixel low and pixel x high.
@@ -190,18 +205,18 @@ module bresenham_scaler_stream #(
   wire row_needed = !shrink_h || jr == wk_q || below_needed;
 
   wire run = state == S_RUN;
-  wire can_emit = run && row_needed && x < {1'b0, dw} && write_ok;
+  wire can_emit = run && row_needed && !row_written && write_ok;
   wire emit0 = can_emit && avail0;
-  wire emit1 = PPC == 2 && emit0 && x1 < {1'b0, dw} && avail1;
+  wire emit1 = PPC == 2 && emit0 && !end_at1 && avail1;
   wire [1:0] emitted = {1'b0, emit0} + {1'b0, emit1};
 
   // Taking beats: within a row once the slot to be overwritten holds no
   // pixel still needed; the next row's first beat once this row is done.
-  wire row_emitted = !row_needed || x >= {1'b0, dw};
+  wire row_emitted = !row_needed || row_written;
   wire row_done = last_seen && row_emitted;
   wire frame_rows_done = !first_row_pending && wk == sh - 16'd1;
   wire row_start = row_done && (first_row_pending || !frame_rows_done);
-  wire mid_row_ok = !last_seen && (row_emitted || (qe0 >> LP) + {{QW-2{1'b0}}, 2'd3} >= {2'd0, nb});
+  wire mid_row_ok = !last_seen && (row_emitted || few_beats || qe0 >= limit_keep);
   wire frame_taken = frame_rows_done && last_seen;     // every beat of the frame is in
   wire foreign_start = s_tuser && !first_row_pending && !frame_taken;  // a frame cut short
   wire run_ready = run && !foreign_start && (row_start || mid_row_ok);
@@ -305,6 +320,7 @@ module bresenham_scaler_stream #(
               first_row_pending <= 1'b1;
               last_seen <= 1'b1;
               x <= {1'b0, dw};
+              row_written <= 1'b1;
               hold_valid <= 1'b0;
               wk <= 16'd0;
               ww <= 16'd0;
@@ -332,18 +348,25 @@ module bresenham_scaler_stream #(
     // ---- Writer: scale along the row into the line buffer ----
     if (run) begin
       if (emitted != 2'd0) begin
-        x <= x + {15'd0, emitted};
+        x <= emitted == 2'd1 ? x1 : x2;
+        tail0 <= emitted == 2'd1 ? tail_at1 : tail_at2;
+        tail1 <= emitted == 2'd1 ? tail_at2 : tail_at3;
+        row_written <= emitted == 2'd1 ? end_at1 : end_at2;
         if (PPC == 2) begin
           if (emitted == 2'd1) begin
             q0 <= q1;
             e0 <= e1;
+            over0 <= over1;
             q1 <= step1_q;
             e1 <= step1_e;
+            over1 <= step1_e >= thr_w;
           end else begin
             q0 <= step1_q;
             e0 <= step1_e;
+            over0 <= step1_e >= thr_w;
             q1 <= step2_q;
             e1 <= step2_e;
+            over1 <= step2_e >= thr_w;
           end
           // Pairs of pixels make a word; an odd one waits for the next.
           if (hold_valid || emitted == 2'd2) begin
@@ -358,6 +381,7 @@ module bresenham_scaler_stream #(
         end else begin
           q0 <= step1_q;
           e0 <= step1_e;
+          over0 <= step1_e >= thr_w;
           wr_en <= 1'b1;
           wr_sel <= wk[0];
           wr_addr <= ww[AW-1:0];
@@ -369,9 +393,18 @@ module bresenham_scaler_stream #(
       if (take) begin
         window[take_slot * BW +: BW] <= s_tdata;
         nb <= row_start ? 16'd1 : nb + 16'd1;
+        few_beats <= row_start || nb < 16'd2;
+        limit_plain <= (row_start ? {QW{1'b0}} : limit_plain) + PPC_Q;
+        limit_blend <= (row_start ? {QW{1'b1}} : limit_blend) + PPC_Q;
+        limit_keep <= (row_start ? {QW{1'b0}} - 3 * PPC_Q : limit_keep) + PPC_Q;
         last_seen <= s_tlast;
         if (row_start) begin
           x <= 17'd0;
+          tail0 <= body_w == 16'd0;
+          tail1 <= body_w <= 16'd1;
+          row_written <= 1'b0;
+          over0 <= thr_w == 16'd0;
+          over1 <= fs_w >= thr_w;
           q0 <= {QW{1'b0}};
           e0 <= 16'd0;
           q1 <= {2'd0, ws_w};
