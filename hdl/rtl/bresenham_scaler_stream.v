@@ -98,7 +98,6 @@ module bresenham_scaler_stream #(
   // Which source rows the destination needs, when it has fewer rows.
   reg [QW-1:0] jr;                          // source row of the next destination row
   reg [15:0] je;
-  reg below_needed;                         // the previous row is averaged with this one
 
   // ---- Reader ----
   reg rd_active;
@@ -133,7 +132,7 @@ module bresenham_scaler_stream #(
     end
   endfunction
 
-  wire [QW-1:0] src_last = {2'd0, sw} - 1'b1;
+  reg [QW-1:0] src_last;                    // the last pixel of a source row
 
   // Pixel x: tail pixels repeat the last source pixel.
   // What decides a clock's emission is kept in registers (flags worked out
@@ -189,7 +188,7 @@ module bresenham_scaler_stream #(
   // The reader's rows: tail rows repeat the last source row.
   // Kept in registers, worked out a row ahead, so that neither side's
   // handshake waits for them.
-  wire [QW-1:0] src_last_row = {2'd0, sh} - 1'b1;
+  reg [QW-1:0] src_last_row;
   reg [QW-1:0] r0, r1;                      // source rows of rows ri and ri + 1
   reg rblend;                               // row ri is averaged with the row below
   reg [QW-1:0] rneed;                       // the lowest source row that row ri reads
@@ -202,7 +201,12 @@ module bresenham_scaler_stream #(
   // row still to be read takes a source row two or more above wk there.
   wire [QW-1:0] wk_q = {2'd0, wk};
   wire write_ok = !rd_active || r0 + 1'b1 >= wk_q || (r1 + 1'b1 >= wk_q && rw > ww);
-  wire row_needed = !shrink_h || jr == wk_q || below_needed;
+  // Whether the next row is needed, for the register that holds it.
+  wire jr_here = jr == wk_q;
+  wire [QW-1:0] jr_step = je >= carry_h ? jr + {2'd0, ws_h} + 1'b1 : jr + {2'd0, ws_h};
+  wire next_needed = !shrink_h ||
+                     (jr_here ? jr_step == wk_q + 1'b1 || je >= thr_h : jr == wk_q + 1'b1);
+  reg row_needed;                           // some destination row takes row wk
 
   wire run = state == S_RUN;
   wire can_emit = run && row_needed && !row_written && write_ok;
@@ -214,7 +218,8 @@ module bresenham_scaler_stream #(
   // pixel still needed; the next row's first beat once this row is done.
   wire row_emitted = !row_needed || row_written;
   wire row_done = last_seen && row_emitted;
-  wire frame_rows_done = !first_row_pending && wk == sh - 16'd1;
+  reg last_row;                             // row wk is the frame's last
+  wire frame_rows_done = !first_row_pending && last_row;
   wire row_start = row_done && (first_row_pending || !frame_rows_done);
   wire mid_row_ok = !last_seen && (row_emitted || few_beats || qe0 >= limit_keep);
   wire frame_taken = frame_rows_done && last_seen;     // every beat of the frame is in
@@ -280,6 +285,8 @@ module bresenham_scaler_stream #(
           div_start <= setup_step < 3'd3;
           case (setup_step)
             3'd0: begin
+              src_last <= {2'd0, sw} - 1'b1;
+              src_last_row <= {2'd0, sh} - 1'b1;
               ws_w <= div_quotient;
               fs_w <= div_remainder;
               div_dividend <= dw;
@@ -324,11 +331,12 @@ module bresenham_scaler_stream #(
               hold_valid <= 1'b0;
               wk <= 16'd0;
               ww <= 16'd0;
+              last_row <= sh == 16'd1;
               wkc <= 16'd0;  // not the last frame's, even for a clock
               wwc <= 16'd0;
               jr <= {QW{1'b0}};
               je <= 16'd0;
-              below_needed <= 1'b0;
+              row_needed <= 1'b1;
               rd_active <= 1'b1;
               ri <= 16'd0;
               rw <= 16'd0;
@@ -413,19 +421,13 @@ module bresenham_scaler_stream #(
           first_row_pending <= 1'b0;
           if (!first_row_pending) begin
             wk <= wk + 16'd1;
+            last_row <= {2'd0, wk} + 1'b1 == src_last_row;
             ww <= 16'd0;
             // The row that ended: was it some destination row's own row?
-            if (jr == wk_q) begin
-              below_needed <= je >= thr_h;
-              if (je >= carry_h) begin
-                jr <= jr + {2'd0, ws_h} + 1'b1;
-                je <= je - carry_h;
-              end else begin
-                jr <= jr + {2'd0, ws_h};
-                je <= je + fs_h;
-              end
-            end else begin
-              below_needed <= 1'b0;
+            row_needed <= next_needed;
+            if (jr_here) begin
+              jr <= jr_step;
+              je <= je >= carry_h ? je - carry_h : je + fs_h;
             end
           end
         end
