@@ -94,7 +94,16 @@ module bresenham_scaler_stream #(
   reg [PW-1:0] hold_pixel;
   reg [15:0] wk;                            // source row being scaled
   reg [15:0] ww;                            // words of it written
-  reg [15:0] wkc, wwc;                      // the same one clock later, once in the buffer
+  // Words on their way to the line buffer: the row walk hands them over
+  // here, and each goes into the buffer once the reader is done with the
+  // word it replaces, so the walk never waits on that comparison.
+  reg [BW-1:0] wq_data [0:1];
+  reg [15:0] wq_row [0:1];
+  reg [15:0] wq_word [0:1];
+  reg wq_head, wq_tail;
+  reg [1:0] wq_count;
+  reg [15:0] pk, pw;                        // after the last word taken: its row, word + 1
+  reg [15:0] ck, cw;                        // the same a clock later, once in the buffer
   // Which source rows the destination needs, when it has fewer rows.
   reg [QW-1:0] jr;                          // source row of the next destination row
   reg [15:0] je;
@@ -197,10 +206,15 @@ module bresenham_scaler_stream #(
   wire next_blend = !rtail1 && ve1 >= thr_h;
   wire [QW-1:0] vr2 = ve1 >= carry_h ? vr1 + {2'd0, ws_h} + 1'b1 : vr1 + {2'd0, ws_h};
 
-  // The writer may overwrite a word of row wk's buffer once no destination
-  // row still to be read takes a source row two or more above wk there.
+  // A queued word of row hk may overwrite its buffer once no destination
+  // row still to be read takes a source row two or more above hk there.
   wire [QW-1:0] wk_q = {2'd0, wk};
-  wire write_ok = !rd_active || r0 + 1'b1 >= wk_q || (r1 + 1'b1 >= wk_q && rw > ww);
+  wire [15:0] hk = wq_row[wq_head];
+  wire [15:0] hw = wq_word[wq_head];
+  wire write_ok = !rd_active || r0 + 1'b1 >= {2'd0, hk} || (r1 + 1'b1 >= {2'd0, hk} && rw > hw);
+  wire wq_pop = wq_count != 2'd0 && write_ok;
+  wire wq_full = wq_count == 2'd2;
+  wire wq_push;                             // a word is complete this clock
   // Whether the next row is needed, for the register that holds it.
   wire jr_here = jr == wk_q;
   wire [QW-1:0] jr_step = je >= carry_h ? jr + {2'd0, ws_h} + 1'b1 : jr + {2'd0, ws_h};
@@ -209,10 +223,11 @@ module bresenham_scaler_stream #(
   reg row_needed;                           // some destination row takes row wk
 
   wire run = state == S_RUN;
-  wire can_emit = run && row_needed && !row_written && write_ok;
+  wire can_emit = run && row_needed && !row_written && !wq_full;
   wire emit0 = can_emit && avail0;
   wire emit1 = PPC == 2 && emit0 && !end_at1 && avail1;
   wire [1:0] emitted = {1'b0, emit0} + {1'b0, emit1};
+  assign wq_push = emitted != 2'd0 && (PPC == 1 || hold_valid || emitted == 2'd2);
 
   // Taking beats: within a row once the slot to be overwritten holds no
   // pixel still needed; the next row's first beat once this row is done.
@@ -236,7 +251,7 @@ module bresenham_scaler_stream #(
   reg [1:0] queue_head, queue_tail;
   reg [2:0] queue_count;
   reg p_valid, p_blend, p_sel, p_first, p_last;
-  wire rd_avail = {2'd0, wkc} > rneed || ({2'd0, wkc} == rneed && wwc > rw);
+  wire rd_avail = {2'd0, ck} > rneed || ({2'd0, ck} == rneed && cw > rw);
   wire issue = rd_active && rd_avail && {1'b0, queue_count} + {3'd0, p_valid} < QDEPTH;
   wire pop = m_tvalid && m_tready;
   wire [BW-1:0] p_upper = p_sel ? rd_data1 : rd_data0;
@@ -254,8 +269,24 @@ module bresenham_scaler_stream #(
   always @(posedge clk) begin
     div_start <= 1'b0;
     wr_en <= 1'b0;
-    wkc <= wk;
-    wwc <= ww;
+    ck <= pk;
+    cw <= pw;
+    if (wq_push) begin
+      wq_data[wq_tail] <= write_word;
+      wq_row[wq_tail] <= wk;
+      wq_word[wq_tail] <= ww;
+      wq_tail <= !wq_tail;
+    end
+    if (wq_pop) begin
+      wr_en <= 1'b1;
+      wr_sel <= hk[0];
+      wr_addr <= hw[AW-1:0];
+      wr_data <= wq_data[wq_head];
+      wq_head <= !wq_head;
+      pk <= hk;
+      pw <= hw + 16'd1;
+    end
+    wq_count <= wq_count + {1'b0, wq_push} - {1'b0, wq_pop};
 
     // ---- Frame start and set-up ----
     case (state)
@@ -332,8 +363,13 @@ module bresenham_scaler_stream #(
               wk <= 16'd0;
               ww <= 16'd0;
               last_row <= sh == 16'd1;
-              wkc <= 16'd0;  // not the last frame's, even for a clock
-              wwc <= 16'd0;
+              wq_head <= 1'b0;
+              wq_tail <= 1'b0;
+              wq_count <= 2'd0;
+              pk <= 16'd0;
+              pw <= 16'd0;
+              ck <= 16'd0;  // not the last frame's, even for a clock
+              cw <= 16'd0;
               jr <= {QW{1'b0}};
               je <= 16'd0;
               row_needed <= 1'b1;
@@ -378,11 +414,7 @@ module bresenham_scaler_stream #(
           end
           // Pairs of pixels make a word; an odd one waits for the next.
           if (hold_valid || emitted == 2'd2) begin
-            wr_en <= 1'b1;
-            wr_sel <= wk[0];
-            wr_addr <= ww[AW-1:0];
             ww <= ww + 16'd1;
-            wr_data <= write_word;
           end
           hold_valid <= hold_valid ^ (emitted == 2'd1);
           hold_pixel <= hold_valid ? value1 : value0;
@@ -390,11 +422,7 @@ module bresenham_scaler_stream #(
           q0 <= step1_q;
           e0 <= step1_e;
           over0 <= step1_e >= thr_w;
-          wr_en <= 1'b1;
-          wr_sel <= wk[0];
-          wr_addr <= ww[AW-1:0];
           ww <= ww + 16'd1;
-          wr_data <= write_word;
         end
       end
 
@@ -486,6 +514,9 @@ module bresenham_scaler_stream #(
       queue_head <= 2'd0;
       queue_tail <= 2'd0;
       queue_count <= 3'd0;
+      wq_head <= 1'b0;
+      wq_tail <= 1'b0;
+      wq_count <= 2'd0;
     end
   end
 endmodule
