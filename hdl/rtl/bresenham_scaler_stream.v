@@ -97,11 +97,18 @@ module bresenham_scaler_stream #(
   // Words on their way to the line buffer: the row walk hands them over
   // here, and each goes into the buffer once the reader is done with the
   // word it replaces, so the walk never waits on that comparison.
-  reg [BW-1:0] wq_data [0:1];
-  reg [15:0] wq_row [0:1];
-  reg [15:0] wq_word [0:1];
-  reg wq_head, wq_tail;
-  reg [1:0] wq_count;
+  reg [BW-1:0] wq_data [0:3];
+  reg [15:0] wq_row [0:3];
+  reg [15:0] wq_word [0:3];
+  reg [1:0] wq_head, wq_tail;
+  reg [2:0] wq_count;
+  // The pixels emitted on the clock before, worked out from the window on
+  // this clock: a beat taken meanwhile overwrites only a slot that they do
+  // not read, and a row's first beat comes a clock after its last pixel.
+  reg [1:0] s1_n;                           // how many
+  reg [SB-1:0] s1_at0, s1_at1;              // where in the window
+  reg s1_blend0, s1_blend1;
+  reg [15:0] s1_row;
   reg [15:0] pk, pw;                        // after the last word taken: its row, word + 1
   reg [15:0] ck, cw;                        // the same a clock later, once in the buffer
   // Which source rows the destination needs, when it has fewer rows.
@@ -157,7 +164,7 @@ module bresenham_scaler_stream #(
   wire blend0 = !tail0 && over0;
   wire [QW-1:0] qe0 = tail0 ? src_last : q0;
   wire avail0 = qe0 < (blend0 ? limit_blend : limit_plain);
-  wire [PW-1:0] value0 = scaled_pixel(window, qe0[SB-1:0], blend0);
+  wire [PW-1:0] value0 = scaled_pixel(window, s1_at0, s1_blend0);
 
   // Pixel x + 1 (two pixels per clock only).
   wire blend1 = !tail1 && over1;
@@ -172,7 +179,7 @@ module bresenham_scaler_stream #(
   wire tail_at3 = x3 >= {1'b0, body_w};
   wire end_at1 = x1 >= {1'b0, dw};
   wire end_at2 = x2 >= {1'b0, dw};
-  wire [PW-1:0] value1 = scaled_pixel(window, qe1[SB-1:0], blend1);
+  wire [PW-1:0] value1 = scaled_pixel(window, s1_at1, s1_blend1);
 
   // The word written: pixel x low, or the waiting pixel low and pixel x high.
   wire [BW-1:0] write_word;
@@ -212,8 +219,8 @@ module bresenham_scaler_stream #(
   wire [15:0] hk = wq_row[wq_head];
   wire [15:0] hw = wq_word[wq_head];
   wire write_ok = !rd_active || r0 + 1'b1 >= {2'd0, hk} || (r1 + 1'b1 >= {2'd0, hk} && rw > hw);
-  wire wq_pop = wq_count != 2'd0 && write_ok;
-  wire wq_full = wq_count == 2'd2;
+  wire wq_pop = wq_count != 3'd0 && write_ok;
+  wire wq_full = wq_count > 3'd2;           // room for this clock's word and the one before
   wire wq_push;                             // a word is complete this clock
   // Whether the next row is needed, for the register that holds it.
   wire jr_here = jr == wk_q;
@@ -227,7 +234,7 @@ module bresenham_scaler_stream #(
   wire emit0 = can_emit && avail0;
   wire emit1 = PPC == 2 && emit0 && !end_at1 && avail1;
   wire [1:0] emitted = {1'b0, emit0} + {1'b0, emit1};
-  assign wq_push = emitted != 2'd0 && (PPC == 1 || hold_valid || emitted == 2'd2);
+  assign wq_push = s1_n != 2'd0 && (PPC == 1 || hold_valid || s1_n == 2'd2);
 
   // Taking beats: within a row once the slot to be overwritten holds no
   // pixel still needed; the next row's first beat once this row is done.
@@ -273,20 +280,36 @@ module bresenham_scaler_stream #(
     cw <= pw;
     if (wq_push) begin
       wq_data[wq_tail] <= write_word;
-      wq_row[wq_tail] <= wk;
+      wq_row[wq_tail] <= s1_row;
       wq_word[wq_tail] <= ww;
-      wq_tail <= !wq_tail;
+      wq_tail <= wq_tail + 2'd1;
     end
     if (wq_pop) begin
       wr_en <= 1'b1;
       wr_sel <= hk[0];
       wr_addr <= hw[AW-1:0];
       wr_data <= wq_data[wq_head];
-      wq_head <= !wq_head;
+      wq_head <= wq_head + 2'd1;
       pk <= hk;
       pw <= hw + 16'd1;
     end
-    wq_count <= wq_count + {1'b0, wq_push} - {1'b0, wq_pop};
+    wq_count <= wq_count + {2'd0, wq_push} - {2'd0, wq_pop};
+    s1_n <= emitted;
+    s1_at0 <= qe0[SB-1:0];
+    s1_at1 <= qe1[SB-1:0];
+    s1_blend0 <= blend0;
+    s1_blend1 <= blend1;
+    s1_row <= wk;
+    if (s1_n != 2'd0) begin
+      if (PPC == 2) begin
+        // Pairs of pixels make a word; an odd one waits for the next.
+        if (hold_valid || s1_n == 2'd2) ww <= ww + 16'd1;
+        hold_valid <= hold_valid ^ (s1_n == 2'd1);
+        hold_pixel <= hold_valid ? value1 : value0;
+      end else begin
+        ww <= ww + 16'd1;
+      end
+    end
 
     // ---- Frame start and set-up ----
     case (state)
@@ -363,9 +386,9 @@ module bresenham_scaler_stream #(
               wk <= 16'd0;
               ww <= 16'd0;
               last_row <= sh == 16'd1;
-              wq_head <= 1'b0;
-              wq_tail <= 1'b0;
-              wq_count <= 2'd0;
+              wq_head <= 2'd0;
+              wq_tail <= 2'd0;
+              wq_count <= 3'd0;
               pk <= 16'd0;
               pw <= 16'd0;
               ck <= 16'd0;  // not the last frame's, even for a clock
@@ -412,17 +435,10 @@ module bresenham_scaler_stream #(
             e1 <= step2_e;
             over1 <= step2_e >= thr_w;
           end
-          // Pairs of pixels make a word; an odd one waits for the next.
-          if (hold_valid || emitted == 2'd2) begin
-            ww <= ww + 16'd1;
-          end
-          hold_valid <= hold_valid ^ (emitted == 2'd1);
-          hold_pixel <= hold_valid ? value1 : value0;
         end else begin
           q0 <= step1_q;
           e0 <= step1_e;
           over0 <= step1_e >= thr_w;
-          ww <= ww + 16'd1;
         end
       end
 
@@ -514,9 +530,9 @@ module bresenham_scaler_stream #(
       queue_head <= 2'd0;
       queue_tail <= 2'd0;
       queue_count <= 3'd0;
-      wq_head <= 1'b0;
-      wq_tail <= 1'b0;
-      wq_count <= 2'd0;
+      wq_head <= 2'd0;
+      wq_tail <= 2'd0;
+      wq_count <= 3'd0;
     end
   end
 endmodule
