@@ -201,6 +201,8 @@ TYPED_TEST(ScalerStreamTest, EdgeSizes) {
       {p, 1, 5 * p, 1},      {2 * p, 2, 9 * p, 9},  {16 * p, 16, p, 1},     {5 * p, 3, 7 * p, 5},
       {8 * p, 8, 3 * p, 3},  {3 * p, 40, 3 * p, 7}, {2 * p, 2, 40 * p, 40}, {30 * p, 2, 2 * p, 30},
       {2 * p, 30, 30 * p, 2}, {600, 4, 2 * p, 3},   {2 * p, 3, kMaxWidth, 4}, {9 * p, 9, 9 * p, 9},
+      // The ports' limits: 65,535 source pixels a row, source and destination rows.
+      {65536 - p, 2, 2 * p, 3}, {p, 65535, p, 2},   {p, 2, p, 65535},
   };
   std::vector<StreamFrame> frames;
   std::vector<float> factors;
