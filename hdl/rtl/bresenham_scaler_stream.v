@@ -109,6 +109,11 @@ module bresenham_scaler_stream #(
   reg [SB-1:0] s1_at0, s1_at1;              // where in the window
   reg s1_blend0, s1_blend1;
   reg [15:0] s1_row;
+  // A clock later: the pixels read out of the window, for their means.
+  reg [1:0] s2_n;
+  reg [PW-1:0] s2_first0, s2_next0, s2_first1, s2_next1;
+  reg s2_blend0, s2_blend1;
+  reg [15:0] s2_row;
   reg [15:0] pk, pw;                        // after the last word taken: its row, word + 1
   reg [15:0] ck, cw;                        // the same a clock later, once in the buffer
   // Which source rows the destination needs, when it has fewer rows.
@@ -138,16 +143,6 @@ module bresenham_scaler_stream #(
     window_pixel = w[at*PW +: PW];
   endfunction
 
-  // A source pixel of the window, or the mean of it and the next one.
-  function [PW-1:0] scaled_pixel(input [SLOTS*PW-1:0] w, input [SB-1:0] at, input blend);
-    reg [SB-1:0] next;
-    begin
-      next = at + 1'b1;
-      scaled_pixel = blend ? mean_pixel(window_pixel(w, at), window_pixel(w, next))
-                           : window_pixel(w, at);
-    end
-  endfunction
-
   reg [QW-1:0] src_last;                    // the last pixel of a source row
 
   // Pixel x: tail pixels repeat the last source pixel.
@@ -164,7 +159,7 @@ module bresenham_scaler_stream #(
   wire blend0 = !tail0 && over0;
   wire [QW-1:0] qe0 = tail0 ? src_last : q0;
   wire avail0 = qe0 < (blend0 ? limit_blend : limit_plain);
-  wire [PW-1:0] value0 = scaled_pixel(window, s1_at0, s1_blend0);
+  wire [PW-1:0] value0 = s2_blend0 ? mean_pixel(s2_first0, s2_next0) : s2_first0;
 
   // Pixel x + 1 (two pixels per clock only).
   wire blend1 = !tail1 && over1;
@@ -179,7 +174,7 @@ module bresenham_scaler_stream #(
   wire tail_at3 = x3 >= {1'b0, body_w};
   wire end_at1 = x1 >= {1'b0, dw};
   wire end_at2 = x2 >= {1'b0, dw};
-  wire [PW-1:0] value1 = scaled_pixel(window, s1_at1, s1_blend1);
+  wire [PW-1:0] value1 = s2_blend1 ? mean_pixel(s2_first1, s2_next1) : s2_first1;
 
   // The word written: pixel x low, or the waiting pixel low and pixel x high.
   wire [BW-1:0] write_word;
@@ -220,7 +215,7 @@ module bresenham_scaler_stream #(
   wire [15:0] hw = wq_word[wq_head];
   wire write_ok = !rd_active || r0 + 1'b1 >= {2'd0, hk} || (r1 + 1'b1 >= {2'd0, hk} && rw > hw);
   wire wq_pop = wq_count != 3'd0 && write_ok;
-  wire wq_full = wq_count > 3'd2;           // room for this clock's word and the one before
+  wire wq_full = wq_count > 3'd1;           // room for this clock's word and two before
   wire wq_push;                             // a word is complete this clock
   // Whether the next row is needed, for the register that holds it.
   wire jr_here = jr == wk_q;
@@ -234,12 +229,15 @@ module bresenham_scaler_stream #(
   wire emit0 = can_emit && avail0;
   wire emit1 = PPC == 2 && emit0 && !end_at1 && avail1;
   wire [1:0] emitted = {1'b0, emit0} + {1'b0, emit1};
-  assign wq_push = s1_n != 2'd0 && (PPC == 1 || hold_valid || s1_n == 2'd2);
+  assign wq_push = s2_n != 2'd0 && (PPC == 1 || hold_valid || s2_n == 2'd2);
 
   // Taking beats: within a row once the slot to be overwritten holds no
   // pixel still needed; the next row's first beat once this row is done.
   wire row_emitted = !row_needed || row_written;
-  wire row_done = last_seen && row_emitted;
+  // The next row's first beat waits until the last pixels have left the
+  // window (a clock after their emission), so the word count and the
+  // pending half word belong to one row at a time.
+  wire row_done = last_seen && row_emitted && s1_n == 2'd0;
   reg last_row;                             // row wk is the frame's last
   wire frame_rows_done = !first_row_pending && last_row;
   wire row_start = row_done && (first_row_pending || !frame_rows_done);
@@ -280,7 +278,7 @@ module bresenham_scaler_stream #(
     cw <= pw;
     if (wq_push) begin
       wq_data[wq_tail] <= write_word;
-      wq_row[wq_tail] <= s1_row;
+      wq_row[wq_tail] <= s2_row;
       wq_word[wq_tail] <= ww;
       wq_tail <= wq_tail + 2'd1;
     end
@@ -300,11 +298,19 @@ module bresenham_scaler_stream #(
     s1_blend0 <= blend0;
     s1_blend1 <= blend1;
     s1_row <= wk;
-    if (s1_n != 2'd0) begin
+    s2_n <= s1_n;
+    s2_first0 <= window_pixel(window, s1_at0);
+    s2_next0 <= window_pixel(window, s1_at0 + 1'b1);
+    s2_first1 <= window_pixel(window, s1_at1);
+    s2_next1 <= window_pixel(window, s1_at1 + 1'b1);
+    s2_blend0 <= s1_blend0;
+    s2_blend1 <= s1_blend1;
+    s2_row <= s1_row;
+    if (s2_n != 2'd0) begin
       if (PPC == 2) begin
         // Pairs of pixels make a word; an odd one waits for the next.
-        if (hold_valid || s1_n == 2'd2) ww <= ww + 16'd1;
-        hold_valid <= hold_valid ^ (s1_n == 2'd1);
+        if (hold_valid || s2_n == 2'd2) ww <= ww + 16'd1;
+        hold_valid <= hold_valid ^ (s2_n == 2'd1);
         hold_pixel <= hold_valid ? value1 : value0;
       end else begin
         ww <= ww + 16'd1;
