@@ -1,0 +1,544 @@
+// The Bresenham scaler as an AXI4-Stream core: each source row is scaled
+// along its length as it streams in and written into one of two line
+// buffers (row k into buffer k mod 2); destination rows are read out of the
+// buffers, averaged sample by sample with the row below where the rule says
+// so. Each side waits for the other only word by word: the writer may
+// overwrite a word once the reader has read it for the last time, and the
+// reader may read a word once the writer has written it, so the reader can
+// follow a row that is still coming in. Output frames equal the library's
+// bresenhamScalePixels byte for byte.
+module bresenham_scaler_stream #(
+  parameter CHANNELS = 3,            // 1 to 4 samples of 8 bits per pixel
+  parameter PIXELS_PER_CLOCK = 1,    // 1 or 2
+  parameter MAX_WIDTH = 1920         // the widest destination row
+) (
+  input  wire clk,
+  input  wire rst,                   // synchronous, active high
+  input  wire [15:0] src_width, src_height, dst_width, dst_height,
+  input  wire [15:0] width_threshold, height_threshold,  // dst_width x midFactor, dst_height x midFactor, truncated
+  input  wire [PIXELS_PER_CLOCK*CHANNELS*8-1:0] s_tdata,
+  input  wire s_tvalid, s_tuser, s_tlast,               // tuser: first pixel of a frame; tlast: last of a row
+  output wire s_tready,
+  output wire [PIXELS_PER_CLOCK*CHANNELS*8-1:0] m_tdata,
+  output wire m_tvalid, m_tuser, m_tlast,
+  input  wire m_tready
+);
+  localparam PPC = PIXELS_PER_CLOCK;
+  localparam PW = CHANNELS * 8;             // bits of a pixel
+  localparam BW = PPC * PW;                 // bits of a beat and of a line-buffer word
+  localparam LP = (PPC == 2) ? 1 : 0;       // log2 of the pixels per beat
+  localparam WORDS = (MAX_WIDTH + PPC - 1) / PPC;
+  localparam AW = (WORDS > 2) ? $clog2(WORDS) : 1;
+  localparam QW = 18;                       // source positions, with room past the row's end
+  localparam SLOTS = 4 * PPC;               // pixels in the input window (four beats)
+  localparam SB = 2 + LP;                   // bits of a position within the window
+  localparam [QW-1:0] PPC_Q = (PPC == 2) ? 18'd2 : 18'd1;
+
+  localparam [2:0] S_WAIT = 3'd0;   // waiting for a frame's first beat; drops beats without tuser
+  localparam [2:0] S_BAD = 3'd1;    // sizes the core cannot take: drops the first beat too
+  localparam [2:0] S_SETUP = 3'd2;  // the divisions of the set-up
+  localparam [2:0] S_RUN = 3'd3;    // taking the frame's beats
+
+  reg [2:0] state;
+
+  // ---- The frame's sizes and the steps worked out from them ----
+  reg [15:0] sw, sh, dw, dh, thw_in, thh_in;
+  reg [15:0] ws_w, fs_w, ws_h, fs_h;
+  reg [15:0] thr_w, thr_h;                  // thresholds, raised to half the length
+  reg [15:0] carry_w, carry_h;              // fraction from which a step carries
+  reg [16:0] ws2_w;                         // two steps along the row at once
+  reg [15:0] fs2_w, carry2_w;
+  reg [15:0] body_w, body_h;                // body lengths (the rest is the tail)
+  reg [15:0] beats;                         // beats per source row
+  reg [15:0] words;                         // words per destination row
+  reg shrink_h;                             // fewer destination rows than source rows
+
+  // ---- Set-up: four divisions on one divider ----
+  reg [2:0] setup_step;
+  reg div_start;
+  reg [15:0] div_dividend;
+  reg [16:0] div_divisor;
+  wire div_busy;
+  wire [15:0] div_quotient;
+  wire [15:0] div_remainder;
+  bresenham_divider divider (
+    .clk(clk), .start(div_start), .dividend(div_dividend), .divisor(div_divisor),
+    .busy(div_busy), .quotient(div_quotient), .remainder(div_remainder));
+
+  wire sizes_bad = src_width == 16'd0 || src_height == 16'd0 || dst_width == 16'd0 ||
+                   dst_height == 16'd0 || {16'd0, dst_width} > MAX_WIDTH ||
+                   (PPC == 2 && (src_width[0] || dst_width[0]));
+
+  // ---- Line buffers ----
+  reg wr_en, wr_sel;
+  reg [AW-1:0] wr_addr;
+  reg [BW-1:0] wr_data;
+  wire [BW-1:0] rd_data0, rd_data1;
+  reg [15:0] rw;                            // reader: next word of its row
+  bresenham_line_buffer #(.WIDTH(BW), .DEPTH(WORDS), .ADDR_BITS(AW)) line0 (
+    .clk(clk), .write_enable(wr_en && !wr_sel), .write_address(wr_addr), .write_data(wr_data),
+    .read_address(rw[AW-1:0]), .read_data(rd_data0));
+  bresenham_line_buffer #(.WIDTH(BW), .DEPTH(WORDS), .ADDR_BITS(AW)) line1 (
+    .clk(clk), .write_enable(wr_en && wr_sel), .write_address(wr_addr), .write_data(wr_data),
+    .read_address(rw[AW-1:0]), .read_data(rd_data1));
+
+  // ---- Writer: the input window and the walk along the row ----
+  reg [SLOTS*PW-1:0] window;                // the last four beats, beat n in slot n mod 4
+  reg [15:0] nb;                            // beats taken of the current row
+  reg last_seen;                            // the row's tlast has been taken
+  reg first_row_pending;                    // no beat of the frame taken yet
+  reg [16:0] x;                             // next destination pixel of the row
+  reg [QW-1:0] q0, q1;                      // source positions of pixels x and x + 1
+  reg [15:0] e0, e1;                        // and their fractions
+  reg hold_valid;                           // a pixel waiting for its pair (two per clock)
+  reg [PW-1:0] hold_pixel;
+  reg [15:0] wk;                            // source row being scaled
+  reg [15:0] ww;                            // words of it written
+  // Words on their way to the line buffer: the row walk hands them over
+  // here, and each goes into the buffer once the reader is done with the
+  // word it replaces, so the walk never waits on that comparison.
+  reg [BW-1:0] wq_data [0:3];
+  reg [15:0] wq_row [0:3];
+  reg [15:0] wq_word [0:3];
+  reg [1:0] wq_head, wq_tail;
+  reg [2:0] wq_count;
+  // The pixels emitted on the clock before, worked out from the window on
+  // this clock: a beat taken meanwhile overwrites only a slot that they do
+  // not read, and a row's first beat comes a clock after its last pixel.
+  reg [1:0] s1_n;                           // how many
+  reg [SB-1:0] s1_at0, s1_at1;              // where in the window
+  reg s1_blend0, s1_blend1;
+  reg [15:0] s1_row;
+  // A clock later: the pixels read out of the window, for their means.
+  reg [1:0] s2_n;
+  reg [PW-1:0] s2_first0, s2_next0, s2_first1, s2_next1;
+  reg s2_blend0, s2_blend1;
+  reg [15:0] s2_row;
+  reg [15:0] pk, pw;                        // after the last word taken: its row, word + 1
+  reg [15:0] ck, cw;                        // the same a clock later, once in the buffer
+  // Which source rows the destination needs, when it has fewer rows.
+  reg [QW-1:0] jr;                          // source row of the next destination row
+  reg [15:0] je;
+
+  // ---- Reader ----
+  reg rd_active;
+  reg [15:0] ri;                            // destination row being read
+  reg [QW-1:0] vr1;                         // the walk down the rows, at row ri + 1
+  reg [15:0] ve1;
+
+  function [PW-1:0] mean_pixel(input [PW-1:0] a, input [PW-1:0] b);
+    integer c;
+    /* verilator lint_off UNUSEDSIGNAL */
+    reg [8:0] sum;  // its low bit is what the floor drops
+    /* verilator lint_on UNUSEDSIGNAL */
+    begin
+      for (c = 0; c < CHANNELS; c = c + 1) begin
+        sum = {1'b0, a[c*8 +: 8]} + {1'b0, b[c*8 +: 8]};
+        mean_pixel[c*8 +: 8] = sum[8:1];
+      end
+    end
+  endfunction
+
+  function [PW-1:0] window_pixel(input [SLOTS*PW-1:0] w, input [SB-1:0] at);
+    window_pixel = w[at*PW +: PW];
+  endfunction
+
+  reg [QW-1:0] src_last;                    // the last pixel of a source row
+
+  // Pixel x: tail pixels repeat the last source pixel.
+  // What decides a clock's emission is kept in registers (flags worked out
+  // for each possible advance, limits kept with the beat count), so that
+  // the decision is one comparison deep.
+  reg tail0, tail1;                         // pixels x and x + 1 lie in the tail
+  reg over0, over1;                         // their fractions reach the threshold
+  reg row_written;                          // x has reached dst_width
+  reg [QW-1:0] limit_plain;                 // PPC x beats taken: pixels below it are in
+  reg [QW-1:0] limit_blend;                 // one less: a blend's second pixel is in too
+  reg [QW-1:0] limit_keep;                  // PPC x (beats - 3): the oldest slot's end
+  reg few_beats;                            // fewer than three beats taken
+  wire blend0 = !tail0 && over0;
+  wire [QW-1:0] qe0 = tail0 ? src_last : q0;
+  wire avail0 = qe0 < (blend0 ? limit_blend : limit_plain);
+  wire [PW-1:0] value0 = s2_blend0 ? mean_pixel(s2_first0, s2_next0) : s2_first0;
+
+  // Pixel x + 1 (two pixels per clock only).
+  wire blend1 = !tail1 && over1;
+  wire [QW-1:0] qe1 = tail1 ? src_last : q1;
+  wire avail1 = qe1 < (blend1 ? limit_blend : limit_plain);
+  // x + 1, + 2 and + 3 against the body's end and the row's end.
+  wire [16:0] x1 = x + 17'd1;
+  wire [16:0] x2 = x + 17'd2;
+  wire [16:0] x3 = x + 17'd3;
+  wire tail_at1 = x1 >= {1'b0, body_w};
+  wire tail_at2 = x2 >= {1'b0, body_w};
+  wire tail_at3 = x3 >= {1'b0, body_w};
+  wire end_at1 = x1 >= {1'b0, dw};
+  wire end_at2 = x2 >= {1'b0, dw};
+  wire [PW-1:0] value1 = s2_blend1 ? mean_pixel(s2_first1, s2_next1) : s2_first1;
+
+  // The word written: pixel x low, or the waiting pixel low and pixel x high.
+  wire [BW-1:0] write_word;
+  generate
+    if (PPC == 2) begin : two_pixels
+      assign write_word = hold_valid ? {value0, hold_pixel} : {value1, value0};
+    end else begin : one_pixel
+      assign write_word = value0;
+      wire unused_hold = |hold_pixel;  // pairs only
+    end
+  endgenerate
+
+  // One step along the row, and two at once.
+  wire step1_carry = (PPC == 2 ? e1 : e0) >= carry_w;
+  wire [QW-1:0] step1_q = (PPC == 2 ? q1 : q0) + {2'd0, ws_w} + {{QW-1{1'b0}}, step1_carry};
+  wire [15:0] step1_e = step1_carry ? (PPC == 2 ? e1 : e0) - carry_w
+                                    : (PPC == 2 ? e1 : e0) + fs_w;
+  wire step2_carry = e1 >= carry2_w;
+  wire [QW-1:0] step2_q = q1 + {1'b0, ws2_w} + {{QW-1{1'b0}}, step2_carry};
+  wire [15:0] step2_e = step2_carry ? e1 - carry2_w : e1 + fs2_w;
+
+  // The reader's rows: tail rows repeat the last source row.
+  // Kept in registers, worked out a row ahead, so that neither side's
+  // handshake waits for them.
+  reg [QW-1:0] src_last_row;
+  reg [QW-1:0] r0, r1;                      // source rows of rows ri and ri + 1
+  reg rblend;                               // row ri is averaged with the row below
+  reg [QW-1:0] rneed;                       // the lowest source row that row ri reads
+  wire rtail1 = {1'b0, ri} + 17'd1 >= {1'b0, body_h};
+  wire rtail2 = {1'b0, ri} + 17'd2 >= {1'b0, body_h};
+  wire next_blend = !rtail1 && ve1 >= thr_h;
+  wire [QW-1:0] vr2 = ve1 >= carry_h ? vr1 + {2'd0, ws_h} + 1'b1 : vr1 + {2'd0, ws_h};
+
+  // A queued word of row hk may overwrite its buffer once no destination
+  // row still to be read takes a source row two or more above hk there.
+  wire [QW-1:0] wk_q = {2'd0, wk};
+  wire [15:0] hk = wq_row[wq_head];
+  wire [15:0] hw = wq_word[wq_head];
+  wire write_ok = !rd_active || r0 + 1'b1 >= {2'd0, hk} || (r1 + 1'b1 >= {2'd0, hk} && rw > hw);
+  wire wq_pop = wq_count != 3'd0 && write_ok;
+  wire wq_full = wq_count > 3'd1;           // room for this clock's word and two before
+  wire wq_push;                             // a word is complete this clock
+  // Whether the next row is needed, for the register that holds it.
+  wire jr_here = jr == wk_q;
+  wire [QW-1:0] jr_step = je >= carry_h ? jr + {2'd0, ws_h} + 1'b1 : jr + {2'd0, ws_h};
+  wire next_needed = !shrink_h ||
+                     (jr_here ? jr_step == wk_q + 1'b1 || je >= thr_h : jr == wk_q + 1'b1);
+  reg row_needed;                           // some destination row takes row wk
+
+  wire run = state == S_RUN;
+  wire can_emit = run && row_needed && !row_written && !wq_full;
+  wire emit0 = can_emit && avail0;
+  wire emit1 = PPC == 2 && emit0 && !end_at1 && avail1;
+  wire [1:0] emitted = {1'b0, emit0} + {1'b0, emit1};
+  assign wq_push = s2_n != 2'd0 && (PPC == 1 || hold_valid || s2_n == 2'd2);
+
+  // Taking beats: within a row once the slot to be overwritten holds no
+  // pixel still needed; the next row's first beat once this row is done.
+  wire row_emitted = !row_needed || row_written;
+  // The next row's first beat waits until the last pixels have left the
+  // window (a clock after their emission), so the word count and the
+  // pending half word belong to one row at a time.
+  wire row_done = last_seen && row_emitted && s1_n == 2'd0;
+  reg last_row;                             // row wk is the frame's last
+  wire frame_rows_done = !first_row_pending && last_row;
+  wire row_start = row_done && (first_row_pending || !frame_rows_done);
+  wire mid_row_ok = !last_seen && (row_emitted || few_beats || qe0 >= limit_keep);
+  wire frame_taken = frame_rows_done && last_seen;     // every beat of the frame is in
+  wire foreign_start = s_tuser && !first_row_pending && !frame_taken;  // a frame cut short
+  wire run_ready = run && !foreign_start && (row_start || mid_row_ok);
+  assign s_tready = run_ready || (state == S_WAIT && !s_tuser) || state == S_BAD;
+  wire take = s_tvalid && run_ready;
+  wire [1:0] take_slot = row_start ? 2'd0 : nb[1:0];
+  wire beat_is_last = row_start ? beats == 16'd1 : nb == beats - 16'd1;
+
+  // ---- Output: reads in flight, then a small queue ----
+  localparam QDEPTH = 4;
+  reg [BW+1:0] queue [0:QDEPTH-1];
+  reg [1:0] queue_head, queue_tail;
+  reg [2:0] queue_count;
+  reg p_valid, p_blend, p_sel, p_first, p_last;
+  wire rd_avail = {2'd0, ck} > rneed || ({2'd0, ck} == rneed && cw > rw);
+  wire issue = rd_active && rd_avail && {1'b0, queue_count} + {3'd0, p_valid} < QDEPTH;
+  wire pop = m_tvalid && m_tready;
+  wire [BW-1:0] p_upper = p_sel ? rd_data1 : rd_data0;
+  wire [BW-1:0] p_lower = p_sel ? rd_data0 : rd_data1;
+  reg [BW-1:0] p_word;
+  integer lane;
+  always @(*) begin
+    for (lane = 0; lane < PPC; lane = lane + 1)
+      p_word[lane*PW +: PW] = p_blend ? mean_pixel(p_upper[lane*PW +: PW], p_lower[lane*PW +: PW])
+                                      : p_upper[lane*PW +: PW];
+  end
+  assign m_tvalid = queue_count != 3'd0;
+  assign {m_tuser, m_tlast, m_tdata} = queue[queue_head];
+
+  always @(posedge clk) begin
+    div_start <= 1'b0;
+    wr_en <= 1'b0;
+    ck <= pk;
+    cw <= pw;
+    if (wq_push) begin
+      wq_data[wq_tail] <= write_word;
+      wq_row[wq_tail] <= s2_row;
+      wq_word[wq_tail] <= ww;
+      wq_tail <= wq_tail + 2'd1;
+    end
+    if (wq_pop) begin
+      wr_en <= 1'b1;
+      wr_sel <= hk[0];
+      wr_addr <= hw[AW-1:0];
+      wr_data <= wq_data[wq_head];
+      wq_head <= wq_head + 2'd1;
+      pk <= hk;
+      pw <= hw + 16'd1;
+    end
+    wq_count <= wq_count + {2'd0, wq_push} - {2'd0, wq_pop};
+    s1_n <= emitted;
+    s1_at0 <= qe0[SB-1:0];
+    s1_at1 <= qe1[SB-1:0];
+    s1_blend0 <= blend0;
+    s1_blend1 <= blend1;
+    s1_row <= wk;
+    s2_n <= s1_n;
+    s2_first0 <= window_pixel(window, s1_at0);
+    s2_next0 <= window_pixel(window, s1_at0 + 1'b1);
+    s2_first1 <= window_pixel(window, s1_at1);
+    s2_next1 <= window_pixel(window, s1_at1 + 1'b1);
+    s2_blend0 <= s1_blend0;
+    s2_blend1 <= s1_blend1;
+    s2_row <= s1_row;
+    if (s2_n != 2'd0) begin
+      if (PPC == 2) begin
+        // Pairs of pixels make a word; an odd one waits for the next.
+        if (hold_valid || s2_n == 2'd2) ww <= ww + 16'd1;
+        hold_valid <= hold_valid ^ (s2_n == 2'd1);
+        hold_pixel <= hold_valid ? value1 : value0;
+      end else begin
+        ww <= ww + 16'd1;
+      end
+    end
+
+    // ---- Frame start and set-up ----
+    case (state)
+      S_WAIT:
+        if (s_tvalid && s_tuser && !rd_active) begin
+          sw <= src_width;
+          sh <= src_height;
+          dw <= dst_width;
+          dh <= dst_height;
+          thw_in <= width_threshold;
+          thh_in <= height_threshold;
+          if (sizes_bad) begin
+            state <= S_BAD;
+          end else begin
+            state <= S_SETUP;
+            setup_step <= 3'd0;
+            div_start <= 1'b1;
+            div_dividend <= src_width;
+            div_divisor <= {1'b0, dst_width};
+          end
+        end
+      S_BAD:
+        if (s_tvalid) state <= S_WAIT;
+      S_SETUP:
+        if (!div_start && !div_busy) begin
+          setup_step <= setup_step + 3'd1;
+          div_start <= setup_step < 3'd3;
+          case (setup_step)
+            3'd0: begin
+              src_last <= {2'd0, sw} - 1'b1;
+              src_last_row <= {2'd0, sh} - 1'b1;
+              ws_w <= div_quotient;
+              fs_w <= div_remainder;
+              div_dividend <= dw;
+              div_divisor <= {sw, 1'b0};
+            end
+            3'd1: begin
+              body_w <= dw >= sw ? dw - div_quotient - 16'd1 : dw;
+              div_dividend <= sh;
+              div_divisor <= {1'b0, dh};
+            end
+            3'd2: begin
+              ws_h <= div_quotient;
+              fs_h <= div_remainder;
+              div_dividend <= dh;
+              div_divisor <= {sh, 1'b0};
+            end
+            3'd3: begin
+              body_h <= dh >= sh ? dh - div_quotient - 16'd1 : dh;
+              thr_w <= thw_in < {1'b0, dw[15:1]} ? {1'b0, dw[15:1]} : thw_in;
+              thr_h <= thh_in < {1'b0, dh[15:1]} ? {1'b0, dh[15:1]} : thh_in;
+              carry_w <= dw - fs_w;
+              carry_h <= dh - fs_h;
+              if ({fs_w, 1'b0} >= {1'b0, dw}) begin
+                ws2_w <= {ws_w, 1'b1};
+                fs2_w <= {fs_w[14:0], 1'b0} - dw;
+              end else begin
+                ws2_w <= {ws_w, 1'b0};
+                fs2_w <= {fs_w[14:0], 1'b0};
+              end
+              beats <= sw >> LP;
+              words <= dw >> LP;
+              shrink_h <= dh < sh;
+            end
+            default: begin
+              carry2_w <= dw - fs2_w;
+              state <= S_RUN;
+              // As if a row had just ended: the first beat starts row 0.
+              first_row_pending <= 1'b1;
+              last_seen <= 1'b1;
+              x <= {1'b0, dw};
+              row_written <= 1'b1;
+              hold_valid <= 1'b0;
+              wk <= 16'd0;
+              ww <= 16'd0;
+              last_row <= sh == 16'd1;
+              wq_head <= 2'd0;
+              wq_tail <= 2'd0;
+              wq_count <= 3'd0;
+              pk <= 16'd0;
+              pw <= 16'd0;
+              ck <= 16'd0;  // not the last frame's, even for a clock
+              cw <= 16'd0;
+              jr <= {QW{1'b0}};
+              je <= 16'd0;
+              row_needed <= 1'b1;
+              rd_active <= 1'b1;
+              ri <= 16'd0;
+              rw <= 16'd0;
+              vr1 <= {2'd0, ws_h};
+              ve1 <= fs_h;
+              r0 <= body_h == 16'd0 ? src_last_row : {QW{1'b0}};
+              r1 <= body_h <= 16'd1 ? src_last_row : {2'd0, ws_h};
+              rblend <= body_h != 16'd0 && thr_h == 16'd0;
+              rneed <= body_h == 16'd0 ? src_last_row
+                                       : {{QW-1{1'b0}}, thr_h == 16'd0};
+            end
+          endcase
+        end
+      default: ;
+    endcase
+
+    // ---- Writer: scale along the row into the line buffer ----
+    if (run) begin
+      if (emitted != 2'd0) begin
+        x <= emitted == 2'd1 ? x1 : x2;
+        tail0 <= emitted == 2'd1 ? tail_at1 : tail_at2;
+        tail1 <= emitted == 2'd1 ? tail_at2 : tail_at3;
+        row_written <= emitted == 2'd1 ? end_at1 : end_at2;
+        if (PPC == 2) begin
+          if (emitted == 2'd1) begin
+            q0 <= q1;
+            e0 <= e1;
+            over0 <= over1;
+            q1 <= step1_q;
+            e1 <= step1_e;
+            over1 <= step1_e >= thr_w;
+          end else begin
+            q0 <= step1_q;
+            e0 <= step1_e;
+            over0 <= step1_e >= thr_w;
+            q1 <= step2_q;
+            e1 <= step2_e;
+            over1 <= step2_e >= thr_w;
+          end
+        end else begin
+          q0 <= step1_q;
+          e0 <= step1_e;
+          over0 <= step1_e >= thr_w;
+        end
+      end
+
+      if (take) begin
+        window[take_slot * BW +: BW] <= s_tdata;
+        nb <= row_start ? 16'd1 : nb + 16'd1;
+        few_beats <= row_start || nb < 16'd2;
+        limit_plain <= (row_start ? {QW{1'b0}} : limit_plain) + PPC_Q;
+        limit_blend <= (row_start ? {QW{1'b1}} : limit_blend) + PPC_Q;
+        limit_keep <= (row_start ? {QW{1'b0}} - 3 * PPC_Q : limit_keep) + PPC_Q;
+        last_seen <= s_tlast;
+        if (row_start) begin
+          x <= 17'd0;
+          tail0 <= body_w == 16'd0;
+          tail1 <= body_w <= 16'd1;
+          row_written <= 1'b0;
+          over0 <= thr_w == 16'd0;
+          over1 <= fs_w >= thr_w;
+          q0 <= {QW{1'b0}};
+          e0 <= 16'd0;
+          q1 <= {2'd0, ws_w};
+          e1 <= fs_w;
+          hold_valid <= 1'b0;
+          first_row_pending <= 1'b0;
+          if (!first_row_pending) begin
+            wk <= wk + 16'd1;
+            last_row <= {2'd0, wk} + 1'b1 == src_last_row;
+            ww <= 16'd0;
+            // The row that ended: was it some destination row's own row?
+            row_needed <= next_needed;
+            if (jr_here) begin
+              jr <= jr_step;
+              je <= je >= carry_h ? je - carry_h : je + fs_h;
+            end
+          end
+        end
+        // A tlast anywhere but at the row's last beat: drop the frame.
+        if (s_tlast != beat_is_last) begin
+          state <= S_WAIT;
+          rd_active <= 1'b0;
+        end
+      end else if (s_tvalid && foreign_start) begin
+        state <= S_WAIT;
+        rd_active <= 1'b0;
+      end else if (row_done && frame_rows_done) begin
+        state <= S_WAIT;
+      end
+    end
+
+    // ---- Reader: destination rows out of the line buffers ----
+    p_valid <= issue;
+    if (issue) begin
+      p_blend <= rblend;
+      p_sel <= r0[0];
+      p_first <= ri == 16'd0 && rw == 16'd0;
+      p_last <= rw == words - 16'd1;
+      if (rw == words - 16'd1) begin
+        rw <= 16'd0;
+        ri <= ri + 16'd1;
+        r0 <= r1;
+        rblend <= next_blend;
+        rneed <= r1 + {{QW-1{1'b0}}, next_blend};
+        r1 <= rtail2 ? src_last_row : vr2;
+        if (ve1 >= carry_h) begin
+          vr1 <= vr1 + {2'd0, ws_h} + 1'b1;
+          ve1 <= ve1 - carry_h;
+        end else begin
+          vr1 <= vr1 + {2'd0, ws_h};
+          ve1 <= ve1 + fs_h;
+        end
+        if (ri == dh - 16'd1) rd_active <= 1'b0;
+      end else begin
+        rw <= rw + 16'd1;
+      end
+    end
+    if (p_valid) begin
+      queue[queue_tail] <= {p_first, p_last, p_word};
+      queue_tail <= queue_tail + 2'd1;
+    end
+    if (pop) queue_head <= queue_head + 2'd1;
+    queue_count <= queue_count + {2'd0, p_valid} - {2'd0, pop};
+
+    if (rst) begin
+      state <= S_WAIT;
+      rd_active <= 1'b0;
+      wr_en <= 1'b0;
+      div_start <= 1'b0;
+      p_valid <= 1'b0;
+      queue_head <= 2'd0;
+      queue_tail <= 2'd0;
+      queue_count <= 3'd0;
+      wq_head <= 2'd0;
+      wq_tail <= 2'd0;
+      wq_count <= 3'd0;
+    end
+  end
+endmodule
