@@ -5,8 +5,22 @@
 #include "cursor_walk.h"
 #include "row_kernels.h"
 
+namespace {
+
+// Whether the plan takes the Lanes route, which 4-byte pixels alone have.
+template <typename Sample, int kChannels>
+bool byLanes(const RowPlan& plan) {
+  return kChannels * sizeof(Sample) == 4 && plan.route == RowRoute::Lanes;
+}
+
+}  // namespace
+
 template <typename Sample, int kChannels>
 void scaleRowPixels(Sample* __restrict dst, const Sample* __restrict src, const RowPlan& plan) {
+  if (byLanes<Sample, kChannels>(plan)) {
+    scaleRowLanesAvx2(dst, src, plan);
+    return;
+  }
   if (plan.route == RowRoute::Copy) {
     std::memcpy(dst, src, static_cast<std::size_t>(plan.dstWidth) * kChannels * sizeof(Sample));
     return;
@@ -34,6 +48,10 @@ void scaleRowPixels(Sample* __restrict dst, const Sample* __restrict src, const 
 template <typename Sample, int kChannels>
 void scaleRowPairPixels(Sample* scan, Sample* ahead, const Sample* src, const Sample* srcBelow,
                         const RowPlan& plan) {
+  if (byLanes<Sample, kChannels>(plan)) {
+    scaleRowPairLanesAvx2(scan, ahead, src, srcBelow, plan);
+    return;
+  }
   if (plan.route != RowRoute::Compress) {
     scaleRowPairBy<Sample, scaleRowPixels<Sample, kChannels>, averageRowsFast>(scan, ahead, src,
                                                                                srcBelow, plan);
@@ -47,6 +65,39 @@ void scaleRowPairPixels(Sample* scan, Sample* ahead, const Sample* src, const Sa
   averageRowsFast(scan + body, ahead + body,
                   static_cast<std::ptrdiff_t>(plan.steps.tailLength) * kChannels);
 }
+
+template <typename Sample, int kChannels>
+void scaleBelowAndAveragePixels(Sample* scan, Sample* ahead, const Sample* srcBelow,
+                                const RowPlan& plan) {
+  if (byLanes<Sample, kChannels>(plan))
+    scaleBelowAndAverageLanesAvx2(scan, ahead, srcBelow, plan);
+  else
+    scaleBelowAndAverageBy<Sample, scaleRowPixels<Sample, kChannels>, averageRowsFast>(
+        scan, ahead, srcBelow, plan);
+}
+
+template <typename Sample, int kChannels>
+void scaleBelowAndAverageIntoPixels(Sample* out, Sample* lower, const Sample* upper,
+                                    const Sample* srcBelow, const RowPlan& plan) {
+  if (byLanes<Sample, kChannels>(plan))
+    scaleBelowAndAverageIntoLanesAvx2(out, lower, upper, srcBelow, plan);
+  else
+    scaleBelowAndAverageIntoBy<Sample, scaleRowPixels<Sample, kChannels>, averageRowsIntoFast>(
+        out, lower, upper, srcBelow, plan);
+}
+
+#define INSTANTIATE_PIXELS(Sample, kChannels)                                                  \
+  template void scaleBelowAndAveragePixels<Sample, kChannels>(Sample*, Sample*, const Sample*, \
+                                                              const RowPlan&);                 \
+  template void scaleBelowAndAverageIntoPixels<Sample, kChannels>(                             \
+      Sample*, Sample*, const Sample*, const Sample*, const RowPlan&);
+INSTANTIATE_PIXELS(uint8_t, 2)
+INSTANTIATE_PIXELS(uint8_t, 3)
+INSTANTIATE_PIXELS(uint8_t, 4)
+INSTANTIATE_PIXELS(uint16_t, 1)
+INSTANTIATE_PIXELS(uint16_t, 2)
+INSTANTIATE_PIXELS(uint16_t, 3)
+INSTANTIATE_PIXELS(uint16_t, 4)
 
 template void scaleRowPixels<uint8_t, 2>(uint8_t*, const uint8_t*, const RowPlan&);
 template void scaleRowPixels<uint8_t, 3>(uint8_t*, const uint8_t*, const RowPlan&);

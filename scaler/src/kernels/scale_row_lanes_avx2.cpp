@@ -1,0 +1,225 @@
+// The Lanes route of 4-byte pixels (8-bit RGBA, BGRA, 16-bit pairs) for x86
+// CPUs with AVX2: a pixel is one 32-bit lane, and eight destination pixels
+// come from the row plan's column map in one register.
+//
+// Enlargements (Window): the eight pixels of a group lie within 8 pixels of
+// its first one, so one vpermd of the 8 pixels from the group's base picks
+// them, and the same offsets into the 8 pixels one on pick their partners.
+// Shrinks to about 1.9 times (TwoWindows): 16 pixels from the base, two
+// vpermd and a blend by the offset's bit 3. Larger shrinks (Gather): a
+// gather of the pixels taken, and a masked gather of the partners of those
+// that average, so only those pixels are read.
+//
+// Each kernel makes one pass over the groups, with every output of a group
+// written while it is in registers: a row and the row below, their mean,
+// or the row below and its mean with a row already scaled. Windows near the
+// row's end are masked loads, and the last group's stores masked, so
+// nothing past either row is touched; the tail is written after.
+#include "cursor_walk.h"
+#include "row_kernels.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#include <immintrin.h>
+
+#define KERNEL __attribute__((target("avx2")))
+
+namespace {
+
+// The floor mean of samples: avg rounds up, so the odd sums' half is taken
+// back.
+template <typename Sample>
+KERNEL inline __m256i floorMean(__m256i a, __m256i b) {
+  const __m256i odd = _mm256_xor_si256(a, b);
+  if constexpr (sizeof(Sample) == 1)
+    return _mm256_sub_epi8(_mm256_avg_epu8(a, b), _mm256_and_si256(odd, _mm256_set1_epi8(1)));
+  else
+    return _mm256_sub_epi16(_mm256_avg_epu16(a, b), _mm256_and_si256(odd, _mm256_set1_epi16(1)));
+}
+
+// Lanes k < count set.
+KERNEL inline __m256i firstLanes(long long count) {
+  const int clamped = count <= 0 ? 0 : count >= 8 ? 8 : static_cast<int>(count);
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(clamped), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// Eight pixels from `at`, of which only the first `left` are read.
+KERNEL inline __m256i loadPixels(const int* at, long long left, bool whole) {
+  if (whole) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  return _mm256_maskload_epi32(at, firstLanes(left));
+}
+
+KERNEL inline __m256i pickByLane(__m256i low, __m256i high, __m256i offsets) {
+  // Bit 3 of an offset chooses the high window; vpermd reads bits 0 to 2.
+  return _mm256_castps_si256(_mm256_blendv_ps(
+      _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(low, offsets)),
+      _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(high, offsets)),
+      _mm256_castsi256_ps(_mm256_slli_epi32(offsets, 28))));
+}
+
+// The eight scaled pixels of group g.
+template <typename Sample, PixelLanePlan::Fetch kFetch>
+KERNEL inline __m256i scaledGroup(const int* src, const PixelLanePlan& map, int srcWidth, int g) {
+  const __m256i lanes =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&map.lanes[static_cast<std::size_t>(g) * 8]));
+  if constexpr (kFetch == PixelLanePlan::Fetch::Gather) {
+    const __m256i indices = _mm256_and_si256(lanes, _mm256_set1_epi32(0x7FFFFFFF));
+    const __m256i pixels = _mm256_i32gather_epi32(src, indices, 4);
+    if (!map.averages) return pixels;
+    // Lanes that do not average keep their pixel, and read no partner.
+    const __m256i partners = _mm256_mask_i32gather_epi32(
+        pixels, src, _mm256_add_epi32(indices, _mm256_set1_epi32(1)), lanes, 4);
+    return floorMean<Sample>(pixels, partners);
+  } else {
+    const long long base = map.bases[static_cast<std::size_t>(g)];
+    const bool whole = g < map.fullLoadGroups;
+    const int* at = src + base;
+    const long long left = srcWidth - base;
+    if constexpr (kFetch == PixelLanePlan::Fetch::Window) {
+      const __m256i window = loadPixels(at, left, whole);
+      const __m256i pixels = _mm256_permutevar8x32_epi32(window, lanes);
+      if (!map.averages) return pixels;
+      const __m256i next = _mm256_permutevar8x32_epi32(loadPixels(at + 1, left - 1, whole), lanes);
+      // Bit 31 marks the lanes that average.
+      const __m256i partners = _mm256_castps_si256(_mm256_blendv_ps(
+          _mm256_castsi256_ps(pixels), _mm256_castsi256_ps(next), _mm256_castsi256_ps(lanes)));
+      return floorMean<Sample>(pixels, partners);
+    } else {
+      const __m256i low = loadPixels(at, left, whole);
+      const __m256i high = loadPixels(at + 8, left - 8, whole);
+      const __m256i pixels = pickByLane(low, high, lanes);
+      if (!map.averages) return pixels;
+      // The partner's offset is one more where bit 31 is set.
+      const __m256i partners = pickByLane(low, high, _mm256_sub_epi32(lanes, _mm256_srai_epi32(lanes, 31)));
+      return floorMean<Sample>(pixels, partners);
+    }
+  }
+}
+
+KERNEL inline void storeGroup(int* at, bool whole, __m256i keep, __m256i pixels) {
+  if (whole)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), pixels);
+  else
+    _mm256_maskstore_epi32(at, keep, pixels);
+}
+
+enum class Outputs {
+  Row,                // dst = the scaled row
+  Pair,               // second = the scaled row below, first = the mean of both
+  BelowAverage,       // second = the scaled row below, first = its mean with first
+  BelowAverageInto,   // second = the scaled row below, first = its mean with `upper`
+};
+
+template <typename Sample, PixelLanePlan::Fetch kFetch, Outputs kOutputs>
+KERNEL void lanesBody(int* first, int* second, const int* upper, const int* src,
+                      const int* srcBelow, const RowPlan& plan) {
+  const PixelLanePlan& map = plan.pixelLanes;
+  const int body = plan.steps.bodyLength;
+  for (int g = 0; g < map.groups; ++g) {
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(g) * 8;
+    const bool whole = at + 8 <= body;
+    const __m256i keep = firstLanes(body - at);
+    if constexpr (kOutputs == Outputs::Row) {
+      storeGroup(first + at, whole, keep, scaledGroup<Sample, kFetch>(src, map, plan.srcWidth, g));
+    } else {
+      const __m256i below = scaledGroup<Sample, kFetch>(srcBelow, map, plan.srcWidth, g);
+      __m256i above;
+      if constexpr (kOutputs == Outputs::Pair)
+        above = scaledGroup<Sample, kFetch>(src, map, plan.srcWidth, g);
+      else
+        above = loadPixels((kOutputs == Outputs::BelowAverage ? first : upper) + at, body - at, whole);
+      storeGroup(second + at, whole, keep, below);
+      storeGroup(first + at, whole, keep, floorMean<Sample>(above, below));
+    }
+  }
+}
+
+template <typename Sample, Outputs kOutputs>
+void lanesByFetch(Sample* first, Sample* second, const Sample* upper, const Sample* src,
+                  const Sample* srcBelow, const RowPlan& plan) {
+  auto* a = reinterpret_cast<int*>(first);
+  auto* b = reinterpret_cast<int*>(second);
+  const auto* u = reinterpret_cast<const int*>(upper);
+  const auto* s = reinterpret_cast<const int*>(src);
+  const auto* sb = reinterpret_cast<const int*>(srcBelow);
+  switch (plan.pixelLanes.fetch) {
+    case PixelLanePlan::Fetch::Window:
+      return lanesBody<Sample, PixelLanePlan::Fetch::Window, kOutputs>(a, b, u, s, sb, plan);
+    case PixelLanePlan::Fetch::TwoWindows:
+      return lanesBody<Sample, PixelLanePlan::Fetch::TwoWindows, kOutputs>(a, b, u, s, sb, plan);
+    case PixelLanePlan::Fetch::Gather:
+      return lanesBody<Sample, PixelLanePlan::Fetch::Gather, kOutputs>(a, b, u, s, sb, plan);
+  }
+}
+
+constexpr int kChannelsOf(std::size_t sampleBytes) { return static_cast<int>(4 / sampleBytes); }
+
+// The tails of a mean: the tail of the row below, then its mean with the
+// row above's.
+template <typename Sample>
+void meanTail(Sample* out, Sample* lower, const Sample* upper, const Sample* srcBelow,
+              const RowPlan& plan) {
+  constexpr int kChannels = kChannelsOf(sizeof(Sample));
+  fillTail<Sample, kChannels>(lower, srcBelow, plan);
+  const std::ptrdiff_t body = static_cast<std::ptrdiff_t>(plan.steps.bodyLength) * kChannels;
+  const std::ptrdiff_t tail = static_cast<std::ptrdiff_t>(plan.steps.tailLength) * kChannels;
+  if (out == upper)
+    averageRowsFast(out + body, lower + body, tail);
+  else
+    averageRowsIntoFast(out + body, upper + body, lower + body, tail);
+}
+
+}  // namespace
+
+template <typename Sample>
+void scaleRowLanesAvx2(Sample* dst, const Sample* src, const RowPlan& plan) {
+  lanesByFetch<Sample, Outputs::Row>(dst, nullptr, nullptr, src, nullptr, plan);
+  fillTail<Sample, kChannelsOf(sizeof(Sample))>(dst, src, plan);
+}
+
+template <typename Sample>
+void scaleRowPairLanesAvx2(Sample* scan, Sample* ahead, const Sample* src, const Sample* srcBelow,
+                           const RowPlan& plan) {
+  lanesByFetch<Sample, Outputs::Pair>(scan, ahead, nullptr, src, srcBelow, plan);
+  fillTail<Sample, kChannelsOf(sizeof(Sample))>(scan, src, plan);
+  meanTail(scan, ahead, scan, srcBelow, plan);
+}
+
+template <typename Sample>
+void scaleBelowAndAverageLanesAvx2(Sample* scan, Sample* ahead, const Sample* srcBelow,
+                                   const RowPlan& plan) {
+  lanesByFetch<Sample, Outputs::BelowAverage>(scan, ahead, nullptr, nullptr, srcBelow, plan);
+  meanTail(scan, ahead, scan, srcBelow, plan);
+}
+
+template <typename Sample>
+void scaleBelowAndAverageIntoLanesAvx2(Sample* out, Sample* lower, const Sample* upper,
+                                       const Sample* srcBelow, const RowPlan& plan) {
+  lanesByFetch<Sample, Outputs::BelowAverageInto>(out, lower, upper, nullptr, srcBelow, plan);
+  meanTail(out, lower, upper, srcBelow, plan);
+}
+
+#else
+
+// Never routed to without AVX2.
+template <typename Sample>
+void scaleRowLanesAvx2(Sample*, const Sample*, const RowPlan&) {}
+template <typename Sample>
+void scaleRowPairLanesAvx2(Sample*, Sample*, const Sample*, const Sample*, const RowPlan&) {}
+template <typename Sample>
+void scaleBelowAndAverageLanesAvx2(Sample*, Sample*, const Sample*, const RowPlan&) {}
+template <typename Sample>
+void scaleBelowAndAverageIntoLanesAvx2(Sample*, Sample*, const Sample*, const Sample*,
+                                       const RowPlan&) {}
+
+#endif
+
+#define INSTANTIATE_LANES(Sample)                                                              \
+  template void scaleRowLanesAvx2(Sample*, const Sample*, const RowPlan&);                     \
+  template void scaleRowPairLanesAvx2(Sample*, Sample*, const Sample*, const Sample*,          \
+                                      const RowPlan&);                                         \
+  template void scaleBelowAndAverageLanesAvx2(Sample*, Sample*, const Sample*, const RowPlan&); \
+  template void scaleBelowAndAverageIntoLanesAvx2(Sample*, Sample*, const Sample*,             \
+                                                  const Sample*, const RowPlan&);
+INSTANTIATE_LANES(uint8_t)
+INSTANTIATE_LANES(uint16_t)
