@@ -15,6 +15,8 @@
 // or the row below and its mean with a row already scaled. Windows near the
 // row's end are masked loads, and the last group's stores masked, so
 // nothing past either row is touched; the tail is written after.
+#include <algorithm>
+
 #include "cursor_walk.h"
 #include "row_kernels.h"
 
@@ -57,40 +59,39 @@ KERNEL inline __m256i pickByLane(__m256i low, __m256i high, __m256i offsets) {
       _mm256_castsi256_ps(_mm256_slli_epi32(offsets, 28))));
 }
 
-// The eight scaled pixels of group g.
-template <typename Sample, PixelLanePlan::Fetch kFetch>
-KERNEL inline __m256i scaledGroup(const int* src, const PixelLanePlan& map, int srcWidth, int g) {
-  const __m256i lanes =
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&map.lanes[static_cast<std::size_t>(g) * 8]));
+// The eight scaled pixels of a group: `lanes` its lanes, `base` the pixel
+// its windows start at, `left` the pixels of the row from there on; kWhole
+// when its windows lie wholly in the row.
+template <typename Sample, PixelLanePlan::Fetch kFetch, bool kAverages, bool kWhole>
+KERNEL inline __m256i scaledGroup(const int* src, const int32_t* laneMap, long long base,
+                                  long long left) {
+  const __m256i lanes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(laneMap));
   if constexpr (kFetch == PixelLanePlan::Fetch::Gather) {
     const __m256i indices = _mm256_and_si256(lanes, _mm256_set1_epi32(0x7FFFFFFF));
     const __m256i pixels = _mm256_i32gather_epi32(src, indices, 4);
-    if (!map.averages) return pixels;
+    if constexpr (!kAverages) return pixels;
     // Lanes that do not average keep their pixel, and read no partner.
     const __m256i partners = _mm256_mask_i32gather_epi32(
         pixels, src, _mm256_add_epi32(indices, _mm256_set1_epi32(1)), lanes, 4);
     return floorMean<Sample>(pixels, partners);
   } else {
-    const long long base = map.bases[static_cast<std::size_t>(g)];
-    const bool whole = g < map.fullLoadGroups;
     const int* at = src + base;
-    const long long left = srcWidth - base;
     if constexpr (kFetch == PixelLanePlan::Fetch::Window) {
-      const __m256i window = loadPixels(at, left, whole);
-      const __m256i pixels = _mm256_permutevar8x32_epi32(window, lanes);
-      if (!map.averages) return pixels;
-      const __m256i next = _mm256_permutevar8x32_epi32(loadPixels(at + 1, left - 1, whole), lanes);
+      const __m256i pixels = _mm256_permutevar8x32_epi32(loadPixels(at, left, kWhole), lanes);
+      if constexpr (!kAverages) return pixels;
+      const __m256i next = _mm256_permutevar8x32_epi32(loadPixels(at + 1, left - 1, kWhole), lanes);
       // Bit 31 marks the lanes that average.
       const __m256i partners = _mm256_castps_si256(_mm256_blendv_ps(
           _mm256_castsi256_ps(pixels), _mm256_castsi256_ps(next), _mm256_castsi256_ps(lanes)));
       return floorMean<Sample>(pixels, partners);
     } else {
-      const __m256i low = loadPixels(at, left, whole);
-      const __m256i high = loadPixels(at + 8, left - 8, whole);
+      const __m256i low = loadPixels(at, left, kWhole);
+      const __m256i high = loadPixels(at + 8, left - 8, kWhole);
       const __m256i pixels = pickByLane(low, high, lanes);
-      if (!map.averages) return pixels;
+      if constexpr (!kAverages) return pixels;
       // The partner's offset is one more where bit 31 is set.
-      const __m256i partners = pickByLane(low, high, _mm256_sub_epi32(lanes, _mm256_srai_epi32(lanes, 31)));
+      const __m256i partners =
+          pickByLane(low, high, _mm256_sub_epi32(lanes, _mm256_srai_epi32(lanes, 31)));
       return floorMean<Sample>(pixels, partners);
     }
   }
@@ -104,34 +105,66 @@ KERNEL inline void storeGroup(int* at, bool whole, __m256i keep, __m256i pixels)
 }
 
 enum class Outputs {
-  Row,                // dst = the scaled row
+  Row,                // first = the scaled row
   Pair,               // second = the scaled row below, first = the mean of both
   BelowAverage,       // second = the scaled row below, first = its mean with first
   BelowAverageInto,   // second = the scaled row below, first = its mean with `upper`
 };
 
-template <typename Sample, PixelLanePlan::Fetch kFetch, Outputs kOutputs>
-KERNEL void lanesBody(int* first, int* second, const int* upper, const int* src,
-                      const int* srcBelow, const RowPlan& plan) {
-  const PixelLanePlan& map = plan.pixelLanes;
-  const int body = plan.steps.bodyLength;
-  for (int g = 0; g < map.groups; ++g) {
+// The groups from `begin` to `end`; kWhole: their windows in the row and
+// their eight pixels in the body.
+template <typename Sample, PixelLanePlan::Fetch kFetch, bool kAverages, Outputs kOutputs,
+          bool kWhole>
+KERNEL inline void lanesGroups(int* first, int* second, const int* upper, const int* src,
+                               const int* srcBelow, const PixelLanePlan& map, int srcWidth,
+                               int body, int begin, int end) {
+  const int32_t* bases = map.bases.data();
+  const int32_t* laneMap = map.lanes.data();
+  for (int g = begin; g < end; ++g) {
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(g) * 8;
-    const bool whole = at + 8 <= body;
-    const __m256i keep = firstLanes(body - at);
+    const long long base = bases[g];
+    const long long left = srcWidth - base;
+    const bool whole = kWhole || at + 8 <= body;
+    const __m256i keep = kWhole ? _mm256_setzero_si256() : firstLanes(body - at);
     if constexpr (kOutputs == Outputs::Row) {
-      storeGroup(first + at, whole, keep, scaledGroup<Sample, kFetch>(src, map, plan.srcWidth, g));
+      storeGroup(first + at, whole, keep,
+                 scaledGroup<Sample, kFetch, kAverages, kWhole>(src, laneMap + at, base, left));
     } else {
-      const __m256i below = scaledGroup<Sample, kFetch>(srcBelow, map, plan.srcWidth, g);
+      const __m256i below =
+          scaledGroup<Sample, kFetch, kAverages, kWhole>(srcBelow, laneMap + at, base, left);
       __m256i above;
       if constexpr (kOutputs == Outputs::Pair)
-        above = scaledGroup<Sample, kFetch>(src, map, plan.srcWidth, g);
+        above = scaledGroup<Sample, kFetch, kAverages, kWhole>(src, laneMap + at, base, left);
       else
-        above = loadPixels((kOutputs == Outputs::BelowAverage ? first : upper) + at, body - at, whole);
+        above = loadPixels((kOutputs == Outputs::BelowAverage ? first : upper) + at, body - at,
+                           whole);
       storeGroup(second + at, whole, keep, below);
       storeGroup(first + at, whole, keep, floorMean<Sample>(above, below));
     }
   }
+}
+
+template <typename Sample, PixelLanePlan::Fetch kFetch, bool kAverages, Outputs kOutputs>
+KERNEL void lanesBody(int* first, int* second, const int* upper, const int* src,
+                      const int* srcBelow, const RowPlan& plan) {
+  const PixelLanePlan& map = plan.pixelLanes;
+  const int body = plan.steps.bodyLength;
+  // Gathers read only the pixels taken, which are in the row.
+  const int inRow = kFetch == PixelLanePlan::Fetch::Gather ? map.groups : map.fullLoadGroups;
+  const int whole = std::min(inRow, body / 8);
+  lanesGroups<Sample, kFetch, kAverages, kOutputs, true>(first, second, upper, src, srcBelow, map,
+                                                         plan.srcWidth, body, 0, whole);
+  lanesGroups<Sample, kFetch, kAverages, kOutputs, false>(first, second, upper, src, srcBelow, map,
+                                                          plan.srcWidth, body, whole, map.groups);
+}
+
+template <typename Sample, PixelLanePlan::Fetch kFetch, Outputs kOutputs>
+void lanesByAverages(int* first, int* second, const int* upper, const int* src,
+                     const int* srcBelow, const RowPlan& plan) {
+  if (plan.pixelLanes.averages)
+    lanesBody<Sample, kFetch, true, kOutputs>(first, second, upper, src, srcBelow, plan);
+  else
+    lanesBody<Sample, kFetch, false, kOutputs>(first, second, upper, src, srcBelow, plan);
 }
 
 template <typename Sample, Outputs kOutputs>
@@ -144,11 +177,12 @@ void lanesByFetch(Sample* first, Sample* second, const Sample* upper, const Samp
   const auto* sb = reinterpret_cast<const int*>(srcBelow);
   switch (plan.pixelLanes.fetch) {
     case PixelLanePlan::Fetch::Window:
-      return lanesBody<Sample, PixelLanePlan::Fetch::Window, kOutputs>(a, b, u, s, sb, plan);
+      return lanesByAverages<Sample, PixelLanePlan::Fetch::Window, kOutputs>(a, b, u, s, sb, plan);
     case PixelLanePlan::Fetch::TwoWindows:
-      return lanesBody<Sample, PixelLanePlan::Fetch::TwoWindows, kOutputs>(a, b, u, s, sb, plan);
+      return lanesByAverages<Sample, PixelLanePlan::Fetch::TwoWindows, kOutputs>(a, b, u, s, sb,
+                                                                                plan);
     case PixelLanePlan::Fetch::Gather:
-      return lanesBody<Sample, PixelLanePlan::Fetch::Gather, kOutputs>(a, b, u, s, sb, plan);
+      return lanesByAverages<Sample, PixelLanePlan::Fetch::Gather, kOutputs>(a, b, u, s, sb, plan);
   }
 }
 
