@@ -73,7 +73,7 @@ TEST(SimdLevels, FourBytePixelsTakeLanesAtTheAvx2Level) {
   };
   const Expected table[] = {
       {640, 1280, PixelLanePlan::Fetch::Window},     {1900, 1920, PixelLanePlan::Fetch::Window},
-      {1920, 1900, PixelLanePlan::Fetch::TwoWindows}, {1280, 640, PixelLanePlan::Fetch::TwoWindows},
+      {1920, 1900, PixelLanePlan::Fetch::TwoWindows}, {1280, 640, PixelLanePlan::Fetch::EverySecond},
       {1920, 640, PixelLanePlan::Fetch::Gather},     {3192, 640, PixelLanePlan::Fetch::Gather},
   };
   for (const Expected& e : table)

@@ -6,9 +6,10 @@
 // its first one, so one vpermd of the 8 pixels from the group's base picks
 // them, and the same offsets into the 8 pixels one on pick their partners.
 // Shrinks to about 1.9 times (TwoWindows): 16 pixels from the base, two
-// vpermd and a blend by the offset's bit 3. Larger shrinks (Gather): a
-// gather of the pixels taken, and a masked gather of the partners of those
-// that average, so only those pixels are read.
+// vpermd and a blend by the offset's bit 3; the halving without means
+// (EverySecond) by a shufps of the even pixels. Larger shrinks (Gather): the
+// pixels taken and their partners, each loaded alone, so only those pixels
+// are read (on AMD's Zen 3 that took half the time of vpgatherdd).
 //
 // Each kernel makes one pass over the groups, with every output of a group
 // written while it is in registers: a row and the row below, their mean,
@@ -67,12 +68,15 @@ KERNEL inline __m256i scaledGroup(const int* src, const int32_t* laneMap, long l
                                   long long left) {
   const __m256i lanes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(laneMap));
   if constexpr (kFetch == PixelLanePlan::Fetch::Gather) {
-    const __m256i indices = _mm256_and_si256(lanes, _mm256_set1_epi32(0x7FFFFFFF));
-    const __m256i pixels = _mm256_i32gather_epi32(src, indices, 4);
+    (void)lanes;
+    const uint32_t* l = reinterpret_cast<const uint32_t*>(laneMap);
+    auto pixel = [&](int k) { return src[l[k] & 0x7FFFFFFFu]; };
+    const __m256i pixels = _mm256_setr_epi32(pixel(0), pixel(1), pixel(2), pixel(3), pixel(4),
+                                             pixel(5), pixel(6), pixel(7));
     if constexpr (!kAverages) return pixels;
-    // Lanes that do not average keep their pixel, and read no partner.
-    const __m256i partners = _mm256_mask_i32gather_epi32(
-        pixels, src, _mm256_add_epi32(indices, _mm256_set1_epi32(1)), lanes, 4);
+    auto partner = [&](int k) { return src[(l[k] & 0x7FFFFFFFu) + (l[k] >> 31)]; };
+    const __m256i partners = _mm256_setr_epi32(partner(0), partner(1), partner(2), partner(3),
+                                               partner(4), partner(5), partner(6), partner(7));
     return floorMean<Sample>(pixels, partners);
   } else {
     const int* at = src + base;
@@ -84,6 +88,13 @@ KERNEL inline __m256i scaledGroup(const int* src, const int32_t* laneMap, long l
       const __m256i partners = _mm256_castps_si256(_mm256_blendv_ps(
           _mm256_castsi256_ps(pixels), _mm256_castsi256_ps(next), _mm256_castsi256_ps(lanes)));
       return floorMean<Sample>(pixels, partners);
+    } else if constexpr (kFetch == PixelLanePlan::Fetch::EverySecond) {
+      (void)lanes;
+      const __m256 low = _mm256_castsi256_ps(loadPixels(at, left, kWhole));
+      const __m256 high = _mm256_castsi256_ps(loadPixels(at + 8, left - 8, kWhole));
+      // The even pixels of each half, then the halves' quarters in order.
+      return _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0x88)),
+                                      0xD8);
     } else {
       const __m256i low = loadPixels(at, left, kWhole);
       const __m256i high = loadPixels(at + 8, left - 8, kWhole);
@@ -181,6 +192,9 @@ void lanesByFetch(Sample* first, Sample* second, const Sample* upper, const Samp
     case PixelLanePlan::Fetch::TwoWindows:
       return lanesByAverages<Sample, PixelLanePlan::Fetch::TwoWindows, kOutputs>(a, b, u, s, sb,
                                                                                 plan);
+    case PixelLanePlan::Fetch::EverySecond:
+      return lanesBody<Sample, PixelLanePlan::Fetch::EverySecond, false, kOutputs>(a, b, u, s, sb,
+                                                                                   plan);
     case PixelLanePlan::Fetch::Gather:
       return lanesByAverages<Sample, PixelLanePlan::Fetch::Gather, kOutputs>(a, b, u, s, sb, plan);
   }

@@ -46,7 +46,8 @@ struct PixelLanePlan {
   enum class Fetch {
     Window,      // offsets up to 7: 8 pixels from `base`, partners from `base + 1`
     TwoWindows,  // offsets and partners up to 15: 16 pixels from `base`
-    Gather,      // any shrink: each lane's pixel and partner fetched alone
+    EverySecond,  // the even pixels of 16 from `base`, never averaged
+    Gather,      // any shrink: each lane's pixel and partner loaded alone
   };
   Fetch fetch = Fetch::Window;
   bool averages = false;  // whether any pixel averages

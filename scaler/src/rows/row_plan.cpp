@@ -216,6 +216,9 @@ void planPixelLanes(RowPlan& plan) {
   lanes.fetch = reach <= 7                ? PixelLanePlan::Fetch::Window
                 : reachWithPartners <= 15 ? PixelLanePlan::Fetch::TwoWindows
                                           : PixelLanePlan::Fetch::Gather;
+  const BresenhamSteps& steps = plan.steps;
+  if (!lanes.averages && steps.wholeStep == 2 && steps.fractionStep == 0)
+    lanes.fetch = PixelLanePlan::Fetch::EverySecond;
   const bool gather = lanes.fetch == PixelLanePlan::Fetch::Gather;
   const int windowPixels = lanes.fetch == PixelLanePlan::Fetch::Window ? 9 : 16;
   lanes.fullLoadGroups = 0;
