@@ -161,20 +161,22 @@ TYPED_TEST(PixelScaling, ThreadedEqualsSingleThreaded) {
   }
 }
 
-// Pixels of 4 bytes (8-bit RGBA, 16-bit pairs) take 32-bit lanes: each way
-// of fetching them (windows of 8 and of 16 pixels, gathers), rows of 8K
-// frames and more, and rows whose ends fall at every place in a group.
-TYPED_TEST(PixelScaling, FourBytePixelsOfWideRowsMatchTheClosedForm) {
+// Pixels of 4 and 2 bytes (8-bit RGBA and UV, 16-bit samples and pairs)
+// take 32-bit lanes: each way of fetching them (windows of 8 and of 16
+// pixels, every second pixel, loads one by one), rows of 8K frames and more,
+// and rows whose ends fall at every place in a group.
+TYPED_TEST(PixelScaling, FourAndTwoBytePixelsOfWideRowsMatchTheClosedForm) {
   using Sample = TypeParam;
-  const int channels = static_cast<int>(4 / sizeof(Sample));
   std::vector<Shape> all;
-  for (const auto& [sw, dw] : std::vector<std::pair<int, int>>{
-           {7680, 3840}, {3840, 7680}, {7680, 7679}, {7679, 7680}, {7680, 5120}, {5120, 7680},
-           {7680, 2560}, {9580, 1920}, {1920, 9580}, {30001, 4003}, {4003, 30001}, {12000, 6999}})
-    all.push_back({sw, 3, dw, 4, channels});
-  for (int dw = 1; dw <= 24; ++dw)
-    for (const int sw : {1, 2, 7, 8, 9, 15, 16, 17, dw, 2 * dw, 3 * dw + 1, 5 * dw})
-      all.push_back({sw, 2, dw, 3, channels});
+  for (const int channels : {static_cast<int>(4 / sizeof(Sample)), static_cast<int>(2 / sizeof(Sample))}) {
+    for (const auto& [sw, dw] : std::vector<std::pair<int, int>>{
+             {7680, 3840}, {3840, 7680}, {7680, 7679}, {7679, 7680}, {7680, 5120}, {5120, 7680},
+             {7680, 2560}, {9580, 1920}, {1920, 9580}, {30001, 4003}, {4003, 30001}, {12000, 6999}})
+      all.push_back({sw, 3, dw, 4, channels});
+    for (int dw = 1; dw <= 24; ++dw)
+      for (const int sw : {1, 2, 7, 8, 9, 15, 16, 17, dw, 2 * dw, 3 * dw + 1, 5 * dw})
+        all.push_back({sw, 2, dw, 3, channels});
+  }
   std::mt19937 rng(2024);
   atEverySimdLevel([&] {
     for (const Shape& s : all) {

@@ -64,9 +64,9 @@ TEST(SimdLevels, EachLevelTakesItsOwnRoutes) {
   }
 }
 
-// 4-byte pixels at the AVX2 level take 32-bit lanes, fetched by the
+// 4- and 2-byte pixels at the AVX2 level take 32-bit lanes, fetched by the
 // narrowest way that every group of eight fits.
-TEST(SimdLevels, FourBytePixelsTakeLanesAtTheAvx2Level) {
+TEST(SimdLevels, FourAndTwoBytePixelsTakeLanesAtTheAvx2Level) {
   struct Expected {
     int srcWidth, dstWidth;
     PixelLanePlan::Fetch fetch;
@@ -77,7 +77,8 @@ TEST(SimdLevels, FourBytePixelsTakeLanesAtTheAvx2Level) {
       {1920, 640, PixelLanePlan::Fetch::Gather},     {3192, 640, PixelLanePlan::Fetch::Gather},
   };
   for (const Expected& e : table)
-    for (const auto& [channels, sampleBytes] : {std::pair{4, 1}, std::pair{2, 2}}) {
+    for (const auto& [channels, sampleBytes] :
+         {std::pair{4, 1}, std::pair{2, 2}, std::pair{2, 1}, std::pair{1, 2}}) {
       const RowPlan plan =
           makeRowPlan(e.srcWidth, e.dstWidth, 0.5f, SimdLevel::Avx2, channels, sampleBytes);
       EXPECT_EQ(plan.route, RowRoute::Lanes) << e.srcWidth << " -> " << e.dstWidth;

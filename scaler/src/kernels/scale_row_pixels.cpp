@@ -7,20 +7,17 @@
 
 namespace {
 
-// Whether the plan takes the Lanes route, which 4-byte pixels alone have.
+// Whether the plan takes the Lanes route, which pixels of 2 and 4 bytes
+// alone have.
 template <typename Sample, int kChannels>
-bool byLanes(const RowPlan& plan) {
-  return kChannels * sizeof(Sample) == 4 && plan.route == RowRoute::Lanes;
-}
+constexpr bool kLanePixels = kChannels * sizeof(Sample) == 4 || kChannels * sizeof(Sample) == 2;
 
 }  // namespace
 
 template <typename Sample, int kChannels>
 void scaleRowPixels(Sample* __restrict dst, const Sample* __restrict src, const RowPlan& plan) {
-  if (byLanes<Sample, kChannels>(plan)) {
-    scaleRowLanesAvx2(dst, src, plan);
-    return;
-  }
+  if constexpr (kLanePixels<Sample, kChannels>)
+    if (plan.route == RowRoute::Lanes) return scaleRowLanesAvx2<Sample, kChannels>(dst, src, plan);
   if (plan.route == RowRoute::Copy) {
     std::memcpy(dst, src, static_cast<std::size_t>(plan.dstWidth) * kChannels * sizeof(Sample));
     return;
@@ -48,10 +45,9 @@ void scaleRowPixels(Sample* __restrict dst, const Sample* __restrict src, const 
 template <typename Sample, int kChannels>
 void scaleRowPairPixels(Sample* scan, Sample* ahead, const Sample* src, const Sample* srcBelow,
                         const RowPlan& plan) {
-  if (byLanes<Sample, kChannels>(plan)) {
-    scaleRowPairLanesAvx2(scan, ahead, src, srcBelow, plan);
-    return;
-  }
+  if constexpr (kLanePixels<Sample, kChannels>)
+    if (plan.route == RowRoute::Lanes)
+      return scaleRowPairLanesAvx2<Sample, kChannels>(scan, ahead, src, srcBelow, plan);
   if (plan.route != RowRoute::Compress) {
     scaleRowPairBy<Sample, scaleRowPixels<Sample, kChannels>, averageRowsFast>(scan, ahead, src,
                                                                                srcBelow, plan);
@@ -69,21 +65,22 @@ void scaleRowPairPixels(Sample* scan, Sample* ahead, const Sample* src, const Sa
 template <typename Sample, int kChannels>
 void scaleBelowAndAveragePixels(Sample* scan, Sample* ahead, const Sample* srcBelow,
                                 const RowPlan& plan) {
-  if (byLanes<Sample, kChannels>(plan))
-    scaleBelowAndAverageLanesAvx2(scan, ahead, srcBelow, plan);
-  else
-    scaleBelowAndAverageBy<Sample, scaleRowPixels<Sample, kChannels>, averageRowsFast>(
-        scan, ahead, srcBelow, plan);
+  if constexpr (kLanePixels<Sample, kChannels>)
+    if (plan.route == RowRoute::Lanes)
+      return scaleBelowAndAverageLanesAvx2<Sample, kChannels>(scan, ahead, srcBelow, plan);
+  scaleBelowAndAverageBy<Sample, scaleRowPixels<Sample, kChannels>, averageRowsFast>(scan, ahead,
+                                                                                     srcBelow, plan);
 }
 
 template <typename Sample, int kChannels>
 void scaleBelowAndAverageIntoPixels(Sample* out, Sample* lower, const Sample* upper,
                                     const Sample* srcBelow, const RowPlan& plan) {
-  if (byLanes<Sample, kChannels>(plan))
-    scaleBelowAndAverageIntoLanesAvx2(out, lower, upper, srcBelow, plan);
-  else
-    scaleBelowAndAverageIntoBy<Sample, scaleRowPixels<Sample, kChannels>, averageRowsIntoFast>(
-        out, lower, upper, srcBelow, plan);
+  if constexpr (kLanePixels<Sample, kChannels>)
+    if (plan.route == RowRoute::Lanes)
+      return scaleBelowAndAverageIntoLanesAvx2<Sample, kChannels>(out, lower, upper, srcBelow,
+                                                                  plan);
+  scaleBelowAndAverageIntoBy<Sample, scaleRowPixels<Sample, kChannels>, averageRowsIntoFast>(
+      out, lower, upper, srcBelow, plan);
 }
 
 #define INSTANTIATE_PIXELS(Sample, kChannels)                                                  \

@@ -37,7 +37,7 @@ struct PixelBytePlan {
   std::vector<uint8_t> groupOffsets;  // 64 per group
 };
 
-// The column map of 4-byte pixels as 32-bit lanes, worked out once per
+// The column map of 4- and 2-byte pixels as 32-bit lanes, worked out once per
 // plane: for each group of 8 destination pixels, the source pixel its
 // windows start at, and per lane the source pixel (its offset in the
 // windows, or its index in the row for gathers) with bit 31 set where the
@@ -67,7 +67,7 @@ enum class RowRoute {
   Permute,       // AVX-512 enlargements: 64 samples from one 64-byte window
                  // (64 bytes of pixels from one 128-byte window)
   Gathers,       // AVX2, AVX-512: 8-bit pixels of 2 to 4 channels, 8 by two gathers
-  Lanes,         // AVX2: 4-byte pixels as 32-bit lanes, by a column map
+  Lanes,         // AVX2: 4- and 2-byte pixels as 32-bit lanes, by a column map
   Walkers,       // anything else: interleaved cursors
 };
 
@@ -119,7 +119,7 @@ struct RowPlan {
   // Permute routes over bytes rather than samples, with their tables sized
   // to the row.
   PixelBytePlan pixelBytes;
-  // 4-byte pixels at the AVX2 level.
+  // 4- and 2-byte pixels at the AVX2 level.
   PixelLanePlan pixelLanes;
 };
 
@@ -223,19 +223,20 @@ template <typename Sample>
 void scaleRowPairPixelsCompress(Sample* scan, Sample* ahead, const Sample* src,
                                 const Sample* srcBelow, const RowPlan& plan);
 
-// The Lanes route, every body pixel: a row; a row and the row below
-// (`ahead` the row below, `scan` their mean); the row below into `ahead`
-// averaged into the row `scan` holds; the row below into `lower` and its
-// mean with the scaled row `upper` into `out`. One pass over the row each.
-template <typename Sample>
+// The Lanes route of pixels of 2 or 4 bytes, every body pixel: a row; a
+// row and the row below (`ahead` the row below, `scan` their mean); the row
+// below into `ahead` averaged into the row `scan` holds; the row below into
+// `lower` and its mean with the scaled row `upper` into `out`. One pass over
+// the row each.
+template <typename Sample, int kChannels>
 void scaleRowLanesAvx2(Sample* dst, const Sample* src, const RowPlan& plan);
-template <typename Sample>
+template <typename Sample, int kChannels>
 void scaleRowPairLanesAvx2(Sample* scan, Sample* ahead, const Sample* src, const Sample* srcBelow,
                            const RowPlan& plan);
-template <typename Sample>
+template <typename Sample, int kChannels>
 void scaleBelowAndAverageLanesAvx2(Sample* scan, Sample* ahead, const Sample* srcBelow,
                                    const RowPlan& plan);
-template <typename Sample>
+template <typename Sample, int kChannels>
 void scaleBelowAndAverageIntoLanesAvx2(Sample* out, Sample* lower, const Sample* upper,
                                        const Sample* srcBelow, const RowPlan& plan);
 

@@ -69,7 +69,8 @@ RowRoute pixelRouteFor(int srcWidth, int dstWidth, SimdLevel level, int pixelByt
   if (level == SimdLevel::Avx512 && static_cast<long long>(srcWidth) * pixelBytes < kByteLimit &&
       static_cast<long long>(dstWidth) * pixelBytes < kByteLimit)
     return srcWidth > dstWidth ? RowRoute::Compress : RowRoute::Permute;
-  if (level == SimdLevel::Avx2 && pixelBytes == 4 && srcWidth < (1 << 28) && dstWidth < (1 << 28))
+  if (level == SimdLevel::Avx2 && (pixelBytes == 4 || pixelBytes == 2) && srcWidth < (1 << 28) &&
+      dstWidth < (1 << 28))
     return RowRoute::Lanes;
   const bool gathers = level == SimdLevel::Avx2 || level == SimdLevel::Avx512;
   if (gathers && sampleBytes == 1 && srcWidth < (1 << 28) && dstWidth < (1 << 29))
