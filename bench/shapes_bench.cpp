@@ -253,15 +253,39 @@ void runShapeCase(benchmark::State& state, const Shape& shape, const ScaleFrame&
   state.counters["pointBytesMoved"] = pointRead + dstBytes;
 }
 
-// The fixed cost of one call: a 64 x 48 plane halved, through the C
-// interface, the packed-plane function and libyuv.
-void CallCost(benchmark::State& state, int (*scale)(const BenchFrame&, BenchFrame&)) {
-  BenchFrame src{{makeImage(64, 48, CV_8UC1, false, 1)}}, dst{{makeImage(32, 24, CV_8UC1, false, 2)}};
+// The fixed cost of one call: a packed plane halved, 64 x 48 (where the
+// cost beyond the samples shows) and 640 x 480, through the pixel function,
+// through a plan made before the timing, through the packed-plane function
+// and through libyuv.
+template <typename Scale>
+void callCost(benchmark::State& state, Scale scale) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  BenchFrame src{{makeImage(width, height, CV_8UC1, false, 1)}};
+  BenchFrame dst{{makeImage(width / 2, height / 2, CV_8UC1, false, 2)}};
   for (auto _ : state) {
     scale(src, dst);
     benchmark::DoNotOptimize(dst.planes[0].data);
     benchmark::ClobberMemory();
   }
+}
+
+void CallCost(benchmark::State& state, int (*scale)(const BenchFrame&, BenchFrame&)) {
+  callCost(state, scale);
+}
+
+void CallCostPlanRun(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  BresenhamScalerPlan* plan = nullptr;
+  if (bresenhamScalerPlanCreate(&plan, width, height, width / 2, height / 2, 1, 1, 0.5f) != 0) {
+    state.SkipWithError("no plan");
+    return;
+  }
+  callCost(state, [plan](const BenchFrame& src, BenchFrame& dst) {
+    const cv::Mat& s = src.planes[0];
+    cv::Mat& d = dst.planes[0];
+    return bresenhamScalerPlanRun(plan, d.data, sampleStride(d), s.data, sampleStride(s), 0, d.rows);
+  });
+  bresenhamScalerPlanDestroy(plan);
 }
 
 int bresenhamPackedPlane(const BenchFrame& src, BenchFrame& dst) {
@@ -271,10 +295,23 @@ int bresenhamPackedPlane(const BenchFrame& src, BenchFrame& dst) {
   return 0;
 }
 
+void registerCallCosts() {
+  for (const auto& [width, height] : {std::pair{64, 48}, std::pair{640, 480}}) {
+    const std::vector<int64_t> args{width, height, width / 2, height / 2};
+    const std::vector<std::string> names{"srcW", "srcH", "dstW", "dstH"};
+    benchmark::RegisterBenchmark("CallCost_BresenhamPixels", CallCost, bresenhamPixels)
+        ->ArgNames(names)->Args(args);
+    benchmark::RegisterBenchmark("CallCost_BresenhamPlanRun", CallCostPlanRun)
+        ->ArgNames(names)->Args(args);
+    benchmark::RegisterBenchmark("CallCost_BresenhamPlane", CallCost, bresenhamPackedPlane)
+        ->ArgNames(names)->Args(args);
+    benchmark::RegisterBenchmark("CallCost_LibyuvNone", CallCost, libyuvPlane)
+        ->ArgNames(names)->Args(args);
+  }
+}
+
 [[maybe_unused]] const bool registered = [] {
-  benchmark::RegisterBenchmark("CallCost_BresenhamPixels", CallCost, bresenhamPixels);
-  benchmark::RegisterBenchmark("CallCost_BresenhamPlane", CallCost, bresenhamPackedPlane);
-  benchmark::RegisterBenchmark("CallCost_LibyuvNone", CallCost, libyuvPlane);
+  registerCallCosts();
   static const std::vector<ShapeCase> cases = shapeCases();
   for (const ShapeCase& shapeCase : cases) {
     for (const auto& [from, to] : sizeCases()) {

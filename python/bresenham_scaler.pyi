@@ -1,6 +1,7 @@
 """Integer-only Bresenham image scaler for numpy arrays."""
 from typing import Optional, Tuple, TypeVar
 
+import numpy
 import numpy as np
 import numpy.typing as npt
 
@@ -42,3 +43,32 @@ def scale_nv12(
 
 def simd_level() -> str:
     """The SIMD level in use, capped by BRESENHAM_SCALER_SIMD."""
+
+class Plan:
+    """A scaling worked out once for one shape, then called on every image of it."""
+
+    def __init__(
+        self,
+        src_size: Tuple[int, int],
+        dst_size: Tuple[int, int],
+        channels: int = 1,
+        dtype: npt.DTypeLike = numpy.uint8,
+        mid_factor: float = 0.5,
+    ) -> None: ...
+    def __call__(
+        self,
+        image: npt.NDArray[_Samples],
+        out: Optional[npt.NDArray[_Samples]] = None,
+        threads: int = 1,
+    ) -> npt.NDArray[_Samples]:
+        """Scales an image of the plan's shape and dtype to dst_size."""
+    @property
+    def src_size(self) -> Tuple[int, int]: ...
+    @property
+    def dst_size(self) -> Tuple[int, int]: ...
+    @property
+    def channels(self) -> int: ...
+    @property
+    def dtype(self) -> np.dtype: ...
+    @property
+    def mid_factor(self) -> float: ...

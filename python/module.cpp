@@ -14,6 +14,7 @@
 #include "bresenham_scaler.h"
 #include "return_codes.h"
 #include "sample_buffers.h"
+#include "scaling_plan.h"
 
 namespace py = pybind11;
 using namespace py::literals;
@@ -150,8 +151,9 @@ constexpr const char* kModuleDoc = R"(Integer-only Bresenham image scaler for nu
 
 scale() takes (height, width) or (height, width, channels) arrays of uint8
 or uint16 and a size of (width, height), as cv2.resize takes its dsize;
-scale_i420() and scale_nv12() scale video frames plane by plane. Every call
-runs without the GIL.)";
+scale_i420() and scale_nv12() scale video frames plane by plane; a Plan is
+made once for one shape and called on every image of it. Every call runs
+without the GIL.)";
 
 constexpr const char* kScaleDoc = R"(Scales an image to size = (width, height).
 
@@ -219,4 +221,5 @@ PYBIND11_MODULE(bresenham_scaler, module) {
   module.def("scale_nv12", &scaleNV12, kScaleNV12Doc, "y"_a, "uv"_a, "size"_a, py::kw_only(),
              "mid_factor"_a = 0.5f, "out"_a = py::none());
   module.def("simd_level", &bresenhamScalerSimdLevel, kSimdLevelDoc);
+  definePlan(module);
 }

@@ -83,7 +83,7 @@ def read_report(path):
             key = size_key(values) + (int(values["channels"]),)
             threads[key][int(values["threads"])] = bench
         elif name.startswith("CallCost_"):
-            call_cost[name[len("CallCost_"):]] = bench["cpu_time"]
+            call_cost.setdefault(size_key(values), {})[name[len("CallCost_"):]] = bench["cpu_time"]
         elif name.startswith("Memory_"):
             memory[(name[len("Memory_"):], int(values["threads"]))] = bench["bytes_per_second"]
         elif name.startswith("WriteLimit_"):
@@ -132,11 +132,16 @@ def print_planes(planes, sweep):
 def print_call_cost(call_cost):
     if not call_cost:
         return
+    labels = [("BresenhamPixels", "bresenhamScalePixels"), ("BresenhamPlanRun", "plan run"),
+              ("BresenhamPlane", "bresenhamScalePlane"), ("LibyuvNone", "libyuv ScalePlane")]
     print()
-    print("Fixed cost of one call, a 64x48 plane halved (CPU time): " + ", ".join(
-        f"{label} {call_cost[name]:.0f} ns" for name, label in
-        [("BresenhamPixels", "bresenhamScalePixels"), ("BresenhamPlane", "bresenhamScalePlane"),
-         ("LibyuvNone", "libyuv ScalePlane")] if name in call_cost))
+    print("Fixed cost of one call, a packed plane halved (CPU time; over libyuv in brackets, "
+          "target at most 1.00 for a plan run of 64x48 and for the pixel call of 640x480):")
+    for key, row in sorted(call_cost.items()):
+        peer = row.get("LibyuvNone")
+        print(f"  {case_label(key)}: " + ", ".join(
+            f"{label} {row[name]:.0f} ns" + (f" ({row[name] / peer:.2f})" if peer else "")
+            for name, label in labels if name in row))
 
 
 def gigabytes(rate):

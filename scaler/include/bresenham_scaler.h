@@ -112,6 +112,32 @@ int bresenhamScaleNV12(uint8_t* dstY, ptrdiff_t dstStrideY, uint8_t* dstUV, ptrd
                        const uint8_t* srcY, ptrdiff_t srcStrideY, const uint8_t* srcUV, ptrdiff_t srcStrideUV,
                        int srcWidth, int srcHeight, int dstWidth, int dstHeight, float midFactor);
 
+/* A plan: everything a scaling of one shape works out before its first
+ * sample, made once and run on every frame of that shape (video). Sizes
+ * count pixels of `channels` interleaved samples of bytesPerSample bytes (1
+ * or 2: uint8_t or uint16_t samples); a bytesPerSample other than 1 or 2 is
+ * refused with BRESENHAM_SCALER_ERROR_CHANNELS. On success *plan points at
+ * the new plan; on a refusal *plan is left as it was. The plan takes the
+ * SIMD level in use when it is made. */
+typedef struct BresenhamScalerPlan BresenhamScalerPlan;
+int bresenhamScalerPlanCreate(BresenhamScalerPlan** plan, int srcWidth, int srcHeight,
+                              int dstWidth, int dstHeight, int channels, int bytesPerSample,
+                              float midFactor);
+/* Scales one image by the plan: destination rows firstRow <= y < endRow (0
+ * and dstHeight for the whole image), as bresenhamScalePixels(16)Rows does,
+ * byte for byte. dst and src point at row 0 and their strides count samples.
+ * A plan is read-only once made: any number of threads may run it at once
+ * on different images. A null plan is BRESENHAM_SCALER_ERROR_NULL_POINTER. */
+int bresenhamScalerPlanRun(const BresenhamScalerPlan* plan, void* dst, ptrdiff_t dstStride,
+                           const void* src, ptrdiff_t srcStride, int firstRow, int endRow);
+/* The whole image by the plan on up to `threads` threads, as
+ * bresenhamScalePixels(16)Threaded does. */
+int bresenhamScalerPlanRunThreaded(const BresenhamScalerPlan* plan, void* dst,
+                                   ptrdiff_t dstStride, const void* src, ptrdiff_t srcStride,
+                                   int threads);
+/* Frees a plan; a null plan does nothing. */
+void bresenhamScalerPlanDestroy(BresenhamScalerPlan* plan);
+
 /* The SIMD level in use: "portable", "ssse3", "avx2", "avx512" or "neon".
  * BRESENHAM_SCALER_SIMD caps it (see the library's reference page). */
 const char* bresenhamScalerSimdLevel(void);

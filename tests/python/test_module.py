@@ -34,7 +34,7 @@ def test_simd_level_follows_the_environment_cap(cap, expected):
 
 def signature(definition):
     arguments = definition.args
-    defaults = [ast.literal_eval(d) for d in arguments.defaults + arguments.kw_defaults]
+    defaults = [ast.unparse(d) for d in arguments.defaults + arguments.kw_defaults]
     return ([a.arg for a in arguments.args], [a.arg for a in arguments.kwonlyargs], defaults)
 
 
@@ -47,16 +47,20 @@ def signature_in_help(function):
 def test_the_stub_and_help_show_the_same_signatures():
     with open(STUB) as stub:
         tree = ast.parse(stub.read())
-    stubbed = {node.name: node for node in tree.body if isinstance(node, ast.FunctionDef)}
+    stubbed = {node.name: node for node in tree.body
+               if isinstance(node, (ast.FunctionDef, ast.ClassDef))}
     public = sorted(name for name in dir(bresenham_scaler) if not name.startswith("_"))
-    assert sorted(stubbed) == public == FUNCTIONS
+    assert sorted(stubbed) == public == sorted(FUNCTIONS + ["Plan"])
     for name in FUNCTIONS:
         assert signature(stubbed[name]) == signature_in_help(getattr(bresenham_scaler, name))
+    methods = {node.name: node for node in stubbed["Plan"].body if isinstance(node, ast.FunctionDef)}
+    for name in ["__init__", "__call__"]:
+        assert signature(methods[name]) == signature_in_help(getattr(bresenham_scaler.Plan, name))
     assert "__version__" in [node.target.id for node in tree.body if isinstance(node, ast.AnnAssign)]
 
 
 def test_every_function_explains_itself_in_help():
-    for name in FUNCTIONS:
+    for name in FUNCTIONS + ["Plan"]:
         explanation = getattr(bresenham_scaler, name).__doc__.splitlines()[2:]
         assert len(" ".join(explanation)) > 40, name
 

@@ -1,18 +1,24 @@
 // The pixel functions of the C interface: one checked plane scaling each,
 // whole, as a band or on several threads.
+#include <new>
+
 #include "banded_scaling.h"
 #include "bresenham_scaler.h"
 #include "scaling_checks.h"
 
 namespace {
 
+// The plan of the call, made on the stack (no heap for a small image), and
+// run once: the same path as a plan of the caller's.
 template <typename Sample>
 int scalePixels(const PlaneScaling<Sample>& scaling, int firstRow, int endRow, int threads) {
-  if (const int refused = checkPlaneScaling(scaling)) return refused;
-  if (!isBandOf(firstRow, endRow, scaling.dstHeight)) return BRESENHAM_SCALER_ERROR_BAND;
-  if (threads < 0) return BRESENHAM_SCALER_ERROR_THREADS;
-  const ScalingJob<Sample> job{scaling, firstRow, endRow, threads};
-  return runScalings(&job, 1);
+  if (const int refused = checkScalingRun(scaling, firstRow, endRow, threads)) return refused;
+  try {
+    const PlaneWalk<Sample> plan(scaling.shape(), activeKernelsFor<Sample>(scaling.channels));
+    return runPlaneWalk(plan, scaling.buffers(), firstRow, endRow, threads);
+  } catch (const std::bad_alloc&) {
+    return BRESENHAM_SCALER_ERROR_OUT_OF_MEMORY;
+  }
 }
 
 }  // namespace

@@ -12,13 +12,16 @@ std::uint64_t magnitude(std::ptrdiff_t stride) {
 }
 
 // Whether rows of rowSamples, `height` of them `stride` apart, span no
-// more bytes than a ptrdiff_t counts.
-bool fitsAddressSpace(std::ptrdiff_t stride, std::uint64_t rowSamples, int height,
-                      std::size_t sampleBytes) {
-  const std::uint64_t limit = static_cast<std::uint64_t>(PTRDIFF_MAX) / sampleBytes;
+// more bytes than a ptrdiff_t counts. By an overflow-checked product, not
+// a division: two divisions were a tenth of a small image's call.
+template <typename Sample>
+bool fitsAddressSpace(std::ptrdiff_t stride, std::uint64_t rowSamples, int height) {
+  constexpr std::uint64_t limit = static_cast<std::uint64_t>(PTRDIFF_MAX) / sizeof(Sample);
   if (rowSamples > limit) return false;
-  return height == 1 ||
-         magnitude(stride) <= (limit - rowSamples) / static_cast<std::uint64_t>(height - 1);
+  std::uint64_t span;
+  if (__builtin_mul_overflow(magnitude(stride), static_cast<std::uint64_t>(height - 1), &span))
+    return false;
+  return span <= limit - rowSamples;
 }
 
 }  // namespace
@@ -33,15 +36,21 @@ int checkPlaneScaling(const PlaneScaling<Sample>& s) {
   const std::uint64_t dstRow = static_cast<std::uint64_t>(s.dstWidth) * s.channels;
   if (magnitude(s.srcStride) < srcRow || magnitude(s.dstStride) < dstRow)
     return BRESENHAM_SCALER_ERROR_STRIDE;
-  if (!fitsAddressSpace(s.srcStride, srcRow, s.srcHeight, sizeof(Sample)) ||
-      !fitsAddressSpace(s.dstStride, dstRow, s.dstHeight, sizeof(Sample)))
+  if (!fitsAddressSpace<Sample>(s.srcStride, srcRow, s.srcHeight) ||
+      !fitsAddressSpace<Sample>(s.dstStride, dstRow, s.dstHeight))
     return BRESENHAM_SCALER_ERROR_TOO_LARGE;
+  return BRESENHAM_SCALER_OK;
+}
+
+template <typename Sample>
+int checkScalingRun(const PlaneScaling<Sample>& scaling, int firstRow, int endRow, int threads) {
+  if (const int refused = checkPlaneScaling(scaling)) return refused;
+  if (!isBandOf(firstRow, endRow, scaling.dstHeight)) return BRESENHAM_SCALER_ERROR_BAND;
+  if (threads < 0) return BRESENHAM_SCALER_ERROR_THREADS;
   return BRESENHAM_SCALER_OK;
 }
 
 template int checkPlaneScaling(const PlaneScaling<uint8_t>&);
 template int checkPlaneScaling(const PlaneScaling<uint16_t>&);
-
-bool isBandOf(int firstRow, int endRow, int dstHeight) {
-  return 0 <= firstRow && firstRow <= endRow && endRow <= dstHeight;
-}
+template int checkScalingRun(const PlaneScaling<uint8_t>&, int, int, int);
+template int checkScalingRun(const PlaneScaling<uint16_t>&, int, int, int);

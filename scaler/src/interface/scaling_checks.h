@@ -9,4 +9,11 @@ template <typename Sample>
 int checkPlaneScaling(const PlaneScaling<Sample>& scaling);
 
 // Whether 0 <= firstRow <= endRow <= dstHeight.
-bool isBandOf(int firstRow, int endRow, int dstHeight);
+inline bool isBandOf(int firstRow, int endRow, int dstHeight) {
+  return 0 <= firstRow && firstRow <= endRow && endRow <= dstHeight;
+}
+
+// The same, then the band and the thread count: BRESENHAM_SCALER_OK for a
+// run that may start.
+template <typename Sample>
+int checkScalingRun(const PlaneScaling<Sample>& scaling, int firstRow, int endRow, int threads);

@@ -145,8 +145,40 @@ RowCursor scaleRowPairShufflesAvx2(uint8_t* scan, uint8_t* ahead, const uint8_t*
   return avx2Rows<true>(scan, ahead, src, srcBelow, plan, done);
 }
 
+// The even bytes, 32 from 64 by masking and packing; the last block
+// overlaps the one before it rather than leaving an end to narrower loops.
+__attribute__((target("avx2"))) static inline void pickEverySecond32(uint8_t* dst,
+                                                                     const uint8_t* src) {
+  const __m256i evenBytes = _mm256_set1_epi16(0x00FF);
+  const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+  const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32));
+  const __m256i packed = _mm256_packus_epi16(_mm256_and_si256(first, evenBytes),
+                                             _mm256_and_si256(second, evenBytes));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_permute4x64_epi64(packed, 0xD8));
+}
+
+__attribute__((target("avx2"))) int pickEverySecondAvx2(uint8_t* dst, const uint8_t* src,
+                                                        int count) {
+  if (count < 32) return 0;
+  // The blocks before the last, then the last one, whole or overlapping:
+  // no count of blocks to work out, which showed in rows of one block.
+  const int last = count - 32;
+  for (int i = 0; i < last; i += 32) pickEverySecond32(dst + i, src + 2 * i);
+  pickEverySecond32(dst + last, src + 2 * last);
+  return count;
+}
+
+__attribute__((target("avx2"))) void halveRowAvx2(uint8_t* dst, const uint8_t* src,
+                                                  const RowPlan& plan) {
+  const int last = plan.steps.bodyLength - 32;
+  for (int i = 0; i < last; i += 32) pickEverySecond32(dst + i, src + 2 * i);
+  pickEverySecond32(dst + last, src + 2 * last);
+}
+
 #else
 
+int pickEverySecondAvx2(uint8_t*, const uint8_t*, int) { return 0; }
+void halveRowAvx2(uint8_t*, const uint8_t*, const RowPlan&) {}
 RowCursor scaleRowShufflesAvx2(uint8_t*, const uint8_t*, const RowPlan&, int* done) {
   *done = 0;
   return {0, 0};

@@ -73,12 +73,27 @@ void pickEveryNth(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
   int i = 0;
   if (stride == 2 && plan.level == SimdLevel::Avx512)
     i = pickEverySecondAvx512(dst, src, count);  // the whole row
-  else if (stride == 2 && plan.level != SimdLevel::Portable)
+  else if (stride == 2 && plan.level == SimdLevel::Avx2)
+    i = pickEverySecondAvx2(dst, src, count);  // the whole row, if 32 or more
+  if (i == 0 && stride == 2 && plan.level != SimdLevel::Portable)
     i = pickEverySecond(dst, src, count);
   for (; i < count; ++i) dst[i] = src[i * stride];
 }
 
+// Halvings whose whole row one vector loop writes (for AVX2 halveRowAvx2).
+void halveRowAvx512(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
+  pickEverySecondAvx512(dst, src, plan.steps.bodyLength);
+}
+
 }  // namespace
+
+ScaleRowKernel scaleRowKernelFor(const RowPlan& plan) {
+  const bool halving = plan.route == RowRoute::PickEveryNth && plan.steps.wholeStep == 2 &&
+                       plan.steps.tailLength == 0;
+  if (halving && plan.level == SimdLevel::Avx512) return halveRowAvx512;
+  if (halving && plan.level == SimdLevel::Avx2 && plan.steps.bodyLength >= 32) return halveRowAvx2;
+  return scaleRowFast;
+}
 
 void scaleRowFast(uint8_t* __restrict dst, const uint8_t* __restrict src,
                   const RowPlan& plan) {

@@ -247,6 +247,10 @@ RowCursor scaleRowGathersAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& p
 
 // Single 8-bit samples, by the plan's route.
 void scaleRowFast(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
+// scaleRowFast for the rows of one plan, chosen once: for routes where one
+// loop writes the whole row, that loop, without scaleRowFast's dispatch
+// on every row (as much as the row itself in a small image).
+ScaleRowKernel scaleRowKernelFor(const RowPlan& plan);
 void scaleRowPairFast(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
                       const uint8_t* srcBelow, const RowPlan& plan);
 void scaleBelowAndAverageFast(uint8_t* scan, uint8_t* ahead, const uint8_t* srcBelow,
@@ -270,6 +274,12 @@ RowCursor scaleRowPairShufflesNeon(uint8_t* scan, uint8_t* ahead, const uint8_t*
 // Halving at the AVX-512 level: the even samples of 2 x count - 1 source
 // bytes, 64 at a time and the last ones masked; returns count.
 int pickEverySecondAvx512(uint8_t* dst, const uint8_t* src, int count);
+// The same at the AVX2 level, 32 at a time, for rows of 32 samples or more;
+// returns count, or 0 for a shorter row.
+int pickEverySecondAvx2(uint8_t* dst, const uint8_t* src, int count);
+// A whole halved row of 32 samples or more by it, for plans that know
+// their route.
+void halveRowAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
 
 // The Compress route: every body sample.
 void scaleRowCompress(uint8_t* dst, const uint8_t* src, const RowPlan& plan);

@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "bresenham_scaler.h"
-#include "kernel_table.h"
 #include "worker_pool.h"
 
 namespace {
@@ -33,12 +32,11 @@ unsigned hardwareThreads() {
 }
 
 // Samples written and read per destination row, on average.
-template <typename Sample>
-long long workPerRow(const PlaneScaling<Sample>& scaling) {
-  const long long srcRowsRead = std::min<long long>(scaling.srcHeight, 3LL * scaling.dstHeight / 2);
-  return (static_cast<long long>(scaling.dstWidth) +
-          static_cast<long long>(scaling.srcWidth) * srcRowsRead / scaling.dstHeight) *
-         scaling.channels;
+long long workPerRow(const PlaneShape& shape) {
+  const long long srcRowsRead = std::min<long long>(shape.srcHeight, 3LL * shape.dstHeight / 2);
+  return (static_cast<long long>(shape.dstWidth) +
+          static_cast<long long>(shape.srcWidth) * srcRowsRead / shape.dstHeight) *
+         shape.channels;
 }
 
 int bandCount(int rows, long long rowWork, int threads) {
@@ -48,49 +46,108 @@ int bandCount(int rows, long long rowWork, int threads) {
                                     static_cast<long long>(kMostBands)}));
 }
 
+// The bands of one run, each with its own lines (on the heap: several
+// bands share no stack).
+template <typename Sample>
+class BandedScaling {
+ public:
+  BandedScaling(const PlaneWalk<Sample>& walk, int firstRow, int endRow, int count)
+      : walk_(walk) {
+    const int rows = endRow - firstRow;
+    bands_.reserve(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k)
+      bands_.push_back({firstRow + static_cast<int>(static_cast<long long>(rows) * k / count),
+                        firstRow + static_cast<int>(static_cast<long long>(rows) * (k + 1) / count),
+                        BandLines<Sample>(walk.lineSamples())});
+  }
+
+  // On the calling thread and on workers of the pool (all on the calling
+  // thread if no worker can be started).
+  void run(const PlaneBuffers<Sample>& buffers) {
+    runInParallel(static_cast<int>(bands_.size()), static_cast<int>(bands_.size()) - 1,
+                  [&](int k) {
+                    Band& band = bands_[static_cast<std::size_t>(k)];
+                    walkBand(walk_, buffers, band.lines, band.firstRow, band.endRow);
+                  });
+  }
+
+ private:
+  struct Band {
+    int firstRow, endRow;
+    BandLines<Sample> lines;
+  };
+  const PlaneWalk<Sample>& walk_;
+  std::vector<Band> bands_;
+};
+
+// Line buffers of a band on the calling thread's stack up to this size: a
+// small image then needs no heap at all.
+constexpr std::size_t kRoomBytes = 8192;
+
+// One thread asked for is one band, without the divisions that weigh the
+// work (a few nanoseconds, a few percent of a small image).
+// Apart, so that a walk without lines sets up no room on the stack.
+template <typename Sample>
+[[gnu::noinline]] void walkOneBandWithRoom(const PlaneWalk<Sample>& walk,
+                                           const PlaneBuffers<Sample>& buffers, int firstRow,
+                                           int endRow) {
+  alignas(64) Sample room[kRoomBytes / sizeof(Sample)];
+  BandLines<Sample> lines(walk.lineSamples(), room, kRoomBytes / sizeof(Sample));
+  walkBand(walk, buffers, lines, firstRow, endRow);
+}
+
+template <typename Sample>
+int bandsOf(const PlaneWalk<Sample>& walk, int firstRow, int endRow, int threads) {
+  if (threads == 1) return 1;
+  return bandCount(endRow - firstRow, workPerRow(walk.shape), threads);
+}
+
 }  // namespace
 
 template <typename Sample>
-BandedScaling<Sample>::BandedScaling(const ScalingJob<Sample>& job)
-    : walk_(job.scaling, planeKernelsFor<Sample>(activeSimdLevel(), job.scaling.channels)) {
-  const int firstRow = job.firstRow;
-  const int rows = job.endRow - firstRow;
-  if (rows == 0) return;
-  const int count = bandCount(rows, workPerRow(job.scaling), job.threads);
-  bands_.reserve(static_cast<std::size_t>(count));
-  for (int k = 0; k < count; ++k)
-    bands_.push_back({firstRow + static_cast<int>(static_cast<long long>(rows) * k / count),
-                      firstRow + static_cast<int>(static_cast<long long>(rows) * (k + 1) / count),
-                      BandLines<Sample>(walk_.lineSamples())});
-}
-
-template <typename Sample>
-void BandedScaling<Sample>::run() {
-  runInParallel(static_cast<int>(bands_.size()), static_cast<int>(bands_.size()) - 1,
-                [this](int k) {
-                  Band& band = bands_[static_cast<std::size_t>(k)];
-                  walkBand(walk_, band.lines, band.firstRow, band.endRow);
-                });
-}
-
-template <typename Sample>
-int runScalings(const ScalingJob<Sample>* jobs, int count) {
+int runPlaneWalk(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>& buffers,
+                 int firstRow, int endRow, int threads) {
+  if (firstRow == endRow) return BRESENHAM_SCALER_OK;
   try {
-    if (count == 1) {  // a plane: no list to build
-      BandedScaling<Sample> scaling(jobs[0]);
-      scaling.run();
+    const int count = bandsOf(walk, firstRow, endRow, threads);
+    if (count == 1 && walk.straightRows) {  // no lines at all
+      walkStraightRows(walk, buffers, firstRow, endRow);
       return BRESENHAM_SCALER_OK;
     }
-    std::vector<std::unique_ptr<BandedScaling<Sample>>> ready;
-    for (int i = 0; i < count; ++i) ready.push_back(std::make_unique<BandedScaling<Sample>>(jobs[i]));
-    for (const auto& scaling : ready) scaling->run();
+    if (count == 1) {
+      walkOneBandWithRoom(walk, buffers, firstRow, endRow);
+      return BRESENHAM_SCALER_OK;
+    }
+    BandedScaling<Sample> bands(walk, firstRow, endRow, count);
+    bands.run(buffers);
   } catch (const std::bad_alloc&) {
     return BRESENHAM_SCALER_ERROR_OUT_OF_MEMORY;
   }
   return BRESENHAM_SCALER_OK;
 }
 
-template class BandedScaling<uint8_t>;
-template class BandedScaling<uint16_t>;
+template <typename Sample>
+int runScalings(const ScalingJob<Sample>* jobs, int count) {
+  try {
+    std::vector<std::unique_ptr<PlaneWalk<Sample>>> walks;
+    std::vector<std::unique_ptr<BandedScaling<Sample>>> ready;
+    for (int i = 0; i < count; ++i) {
+      const ScalingJob<Sample>& job = jobs[i];
+      walks.push_back(std::make_unique<PlaneWalk<Sample>>(
+          job.scaling.shape(), activeKernelsFor<Sample>(job.scaling.channels)));
+      ready.push_back(std::make_unique<BandedScaling<Sample>>(
+          *walks.back(), job.firstRow, job.endRow,
+          job.firstRow == job.endRow ? 0 : bandsOf(*walks.back(), job.firstRow, job.endRow, job.threads)));
+    }
+    for (int i = 0; i < count; ++i) ready[static_cast<std::size_t>(i)]->run(jobs[i].scaling.buffers());
+  } catch (const std::bad_alloc&) {
+    return BRESENHAM_SCALER_ERROR_OUT_OF_MEMORY;
+  }
+  return BRESENHAM_SCALER_OK;
+}
+
+template int runPlaneWalk(const PlaneWalk<uint8_t>&, const PlaneBuffers<uint8_t>&, int, int, int);
+template int runPlaneWalk(const PlaneWalk<uint16_t>&, const PlaneBuffers<uint16_t>&, int, int,
+                          int);
 template int runScalings(const ScalingJob<uint8_t>*, int);
 template int runScalings(const ScalingJob<uint16_t>*, int);

@@ -1,16 +1,34 @@
-// One checked scaling made ready to run: planned, split into bands of
-// destination rows and given each band's line buffers. Building it is the
-// only step that can fail (std::bad_alloc), so a scaling that starts always
-// finishes, and a frame of several planes is all built before any is run.
+// Running a plan: its rows split into bands of destination rows, each with
+// its line buffers, all obtained before any band runs, so that a run that
+// starts always finishes, and a frame of several planes is all made ready
+// before any is written.
 #pragma once
 
 #include <vector>
 
+#include "kernel_table.h"
 #include "plane_walk.h"
+#include "simd_level.h"
 
-// Destination rows firstRow <= y < endRow of a checked scaling, on up to
-// `threads` threads (0: one per hardware thread), fewer when the rows are
-// too few to be worth a thread.
+// The kernels of a sample type and pixel size at the active level. A
+// PlaneWalk is built in place with them, never copied: its row plan is
+// large, and parts of it are left unset by the routes that do not read
+// them.
+template <typename Sample>
+PlaneKernelsOf<Sample> activeKernelsFor(int channels) {
+  return planeKernelsFor<Sample>(activeSimdLevel(), channels);
+}
+
+// Destination rows firstRow <= y < endRow of a planned walk over checked
+// buffers, on up to `threads` threads (0: one per hardware thread), fewer
+// when the rows are too few to be worth a thread. BRESENHAM_SCALER_OK, or
+// BRESENHAM_SCALER_ERROR_OUT_OF_MEMORY with nothing written.
+template <typename Sample>
+int runPlaneWalk(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>& buffers,
+                 int firstRow, int endRow, int threads);
+
+// One checked scaling of a frame's plane: its rows firstRow..endRow on up to
+// `threads` threads.
 template <typename Sample>
 struct ScalingJob {
   PlaneScaling<Sample> scaling;
@@ -18,24 +36,8 @@ struct ScalingJob {
   int threads;
 };
 
-template <typename Sample>
-class BandedScaling {
- public:
-  explicit BandedScaling(const ScalingJob<Sample>& job);
-  // The bands run on the calling thread and on workers of the pool (all on
-  // the calling thread if no worker can be started).
-  void run();
-
- private:
-  struct Band {
-    int firstRow, endRow;
-    BandLines<Sample> lines;
-  };
-  PlaneWalk<Sample> walk_;
-  std::vector<Band> bands_;
-};
-
-// Runs the jobs one after another once all are built: BRESENHAM_SCALER_OK,
-// or BRESENHAM_SCALER_ERROR_OUT_OF_MEMORY with nothing written.
+// Plans the jobs and gets all their bands' lines, then runs them one after
+// another: BRESENHAM_SCALER_OK, or BRESENHAM_SCALER_ERROR_OUT_OF_MEMORY with
+// nothing written.
 template <typename Sample>
 int runScalings(const ScalingJob<Sample>* jobs, int count);

@@ -16,16 +16,16 @@ struct HeldRow {
 template <typename Sample>
 class DestinationRowsWalker {
  public:
-  DestinationRowsWalker(const PlaneWalk<Sample>& walk, Sample* dst, std::ptrdiff_t dstStride,
-                        const Sample* src, std::ptrdiff_t srcStride, BandLines<Sample>& lines)
+  DestinationRowsWalker(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>& buffers,
+                        BandLines<Sample>& lines)
       : plan_(walk.rowPlan),
         kernels_(walk.kernels),
         rowBytes_(static_cast<std::size_t>(walk.rowPlan.dstWidth) * walk.rowPlan.channels *
                   sizeof(Sample)),
-        dst_(dst),
-        dstStride_(dstStride),
-        src_(src),
-        srcStride_(srcStride),
+        dst_(buffers.dst),
+        dstStride_(buffers.dstStride),
+        src_(buffers.src),
+        srcStride_(buffers.srcStride),
         lines_{lines.scan(), lines.ahead()} {}
 
   // Destination row y is source row `row`, plain.
@@ -119,12 +119,11 @@ class DestinationRowsWalker {
 }  // namespace
 
 template <typename Sample>
-void walkDestinationRows(const PlaneWalk<Sample>& walk, Sample* dst, std::ptrdiff_t dstStride,
-                         const Sample* src, std::ptrdiff_t srcStride, BandLines<Sample>& lines,
-                         int firstRow, int endRow) {
+void walkDestinationRows(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>& buffers,
+                         BandLines<Sample>& lines, int firstRow, int endRow) {
   const BresenhamSteps& rows = walk.rows;
-  const int srcHeight = walk.scaling.srcHeight, dstHeight = walk.scaling.dstHeight;
-  DestinationRowsWalker<Sample> walker(walk, dst, dstStride, src, srcStride, lines);
+  const int srcHeight = walk.shape.srcHeight, dstHeight = walk.shape.dstHeight;
+  DestinationRowsWalker<Sample> walker(walk, buffers, lines);
   BresenhamCursor cursor(rows, dstHeight);
   const long long exact = static_cast<long long>(firstRow) * srcHeight;
   cursor.position = static_cast<std::ptrdiff_t>(exact / dstHeight);
@@ -147,7 +146,7 @@ void walkDestinationRows(const PlaneWalk<Sample>& walk, Sample* dst, std::ptrdif
   for (int y = firstRow > bodyEnd ? firstRow : bodyEnd; y < endRow; ++y) walker.plainRow(y, lastRow);
 }
 
-template void walkDestinationRows(const PlaneWalk<uint8_t>&, uint8_t*, std::ptrdiff_t,
-                                  const uint8_t*, std::ptrdiff_t, BandLines<uint8_t>&, int, int);
-template void walkDestinationRows(const PlaneWalk<uint16_t>&, uint16_t*, std::ptrdiff_t,
-                                  const uint16_t*, std::ptrdiff_t, BandLines<uint16_t>&, int, int);
+template void walkDestinationRows(const PlaneWalk<uint8_t>&, const PlaneBuffers<uint8_t>&,
+                                  BandLines<uint8_t>&, int, int);
+template void walkDestinationRows(const PlaneWalk<uint16_t>&, const PlaneBuffers<uint16_t>&,
+                                  BandLines<uint16_t>&, int, int);

@@ -10,6 +10,5 @@
 #include "plane_walk.h"
 
 template <typename Sample>
-void walkDestinationRows(const PlaneWalk<Sample>& walk, Sample* dst, std::ptrdiff_t dstStride,
-                         const Sample* src, std::ptrdiff_t srcStride, BandLines<Sample>& lines,
-                         int firstRow, int endRow);
+void walkDestinationRows(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>& buffers,
+                         BandLines<Sample>& lines, int firstRow, int endRow);

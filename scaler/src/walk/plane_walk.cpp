@@ -23,8 +23,9 @@ constexpr int kNoRow = -1;
 template <typename Sample>
 class PlaneWalker {
  public:
-  PlaneWalker(const PlaneWalk<Sample>& walk, BandLines<Sample>& lines)
-      : scaling_(walk.scaling),
+  PlaneWalker(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>& buffers,
+              BandLines<Sample>& lines)
+      : buffers_(buffers),
         rowPlan_(walk.rowPlan),
         kernels_(walk.kernels),
         rowSamples_(static_cast<std::size_t>(walk.rowPlan.dstWidth) * walk.rowPlan.channels),
@@ -78,7 +79,7 @@ class PlaneWalker {
   void emitScanLine(int first, int end) {
     const std::size_t bytes = rowSamples_ * sizeof(Sample);
     for (int y = first; y < end; ++y) {
-      Sample* row = scaling_.dst + static_cast<std::ptrdiff_t>(y) * scaling_.dstStride;
+      Sample* row = destinationRow(y);
       if (streaming_)
         streamingCopy(reinterpret_cast<uint8_t*>(row),
                       reinterpret_cast<const uint8_t*>(scanLine_), bytes, rowPlan_.level);
@@ -89,13 +90,13 @@ class PlaneWalker {
 
  private:
   const Sample* sourceRowAt(int row) const {
-    return scaling_.src + static_cast<std::ptrdiff_t>(row) * scaling_.srcStride;
+    return buffers_.src + static_cast<std::ptrdiff_t>(row) * buffers_.srcStride;
   }
   Sample* destinationRow(int y) const {
-    return scaling_.dst + static_cast<std::ptrdiff_t>(y) * scaling_.dstStride;
+    return buffers_.dst + static_cast<std::ptrdiff_t>(y) * buffers_.dstStride;
   }
 
-  const PlaneScaling<Sample>& scaling_;
+  const PlaneBuffers<Sample> buffers_;
   const RowPlan& rowPlan_;
   const PlaneKernelsOf<Sample> kernels_;
   const std::size_t rowSamples_;
@@ -110,61 +111,61 @@ class PlaneWalker {
 }  // namespace
 
 template <typename Sample>
-PlaneWalk<Sample>::PlaneWalk(const PlaneScaling<Sample>& scaling,
-                             const PlaneKernelsOf<Sample>& kernels)
-    : scaling(scaling),
+PlaneWalk<Sample>::PlaneWalk(const PlaneShape& shape, const PlaneKernelsOf<Sample>& kernels)
+    : shape(shape),
       kernels(kernels),
-      rowPlan(makeRowPlan(scaling.srcWidth, scaling.dstWidth, scaling.midFactor, activeSimdLevel(),
-                          scaling.channels, sizeof(Sample))),
-      rows(makeBresenhamSteps(scaling.srcHeight, scaling.dstHeight, scaling.midFactor)),
+      rowPlan(makeRowPlan(shape.srcWidth, shape.dstWidth, shape.midFactor, activeSimdLevel(),
+                          shape.channels, sizeof(Sample))),
+      rows(makeBresenhamSteps(shape.srcHeight, shape.dstHeight, shape.midFactor)),
       streaming(canStream(rowPlan.level) &&
-                static_cast<std::size_t>(scaling.dstWidth) * scaling.channels * sizeof(Sample) *
-                        static_cast<std::size_t>(scaling.dstHeight) >
+                static_cast<std::size_t>(shape.dstWidth) * shape.channels * sizeof(Sample) *
+                        static_cast<std::size_t>(shape.dstHeight) >
                     streamingThreshold()),
-      straightRows(!streaming && rows.fractionStep == 0 && rows.threshold > 0) {}
-
-template <typename Sample>
-std::size_t PlaneWalk<Sample>::lineSamples() const {
-  return straightRows ? 0 : static_cast<std::size_t>(scaling.dstWidth) * scaling.channels;
+      straightRows(!streaming && rows.fractionStep == 0 && rows.threshold > 0) {
+  // The fast kernel's route is known now: its kernel for this plan.
+  if constexpr (sizeof(Sample) == 1)
+    if (this->kernels.scaleRow == scaleRowFast) this->kernels.scaleRow = scaleRowKernelFor(rowPlan);
 }
 
-namespace {
 
 template <typename Sample>
-void walkStraightRows(const PlaneWalk<Sample>& walk, int firstRow, int endRow) {
-  const PlaneScaling<Sample>& scaling = walk.scaling;
-  for (int y = firstRow; y < endRow; ++y) {
-    const long long sourceRow = y < walk.rows.bodyLength
-                                    ? static_cast<long long>(y) * walk.rows.wholeStep
-                                    : scaling.srcHeight - 1LL;  // the tail
-    walk.kernels.scaleRow(scaling.dst + static_cast<std::ptrdiff_t>(y) * scaling.dstStride,
-                          scaling.src + static_cast<std::ptrdiff_t>(sourceRow) * scaling.srcStride,
-                          walk.rowPlan);
-  }
+void walkStraightRows(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>& buffers,
+                      int firstRow, int endRow) {
+  // The kernel and the steps loaded once, and no tail test per row: for a
+  // small image the loop's own work shows beside the kernel's.
+  const ScaleRowKernelOf<Sample> scaleRow = walk.kernels.scaleRow;
+  const RowPlan& rowPlan = walk.rowPlan;
+  const PlaneBuffers<Sample> b = buffers;
+  const int bodyEnd = endRow < walk.rows.bodyLength ? endRow : walk.rows.bodyLength;
+  const std::ptrdiff_t wholeStep = walk.rows.wholeStep;
+  int y = firstRow;
+  for (std::ptrdiff_t sourceRow = y * wholeStep; y < bodyEnd; ++y, sourceRow += wholeStep)
+    scaleRow(b.dst + y * b.dstStride, b.src + sourceRow * b.srcStride, rowPlan);
+  // The tail repeats the last source row.
+  const Sample* last = b.src + static_cast<std::ptrdiff_t>(walk.shape.srcHeight - 1) * b.srcStride;
+  for (; y < endRow; ++y) scaleRow(b.dst + y * b.dstStride, last, rowPlan);
 }
 
-}  // namespace
-
 template <typename Sample>
-void walkBand(const PlaneWalk<Sample>& walk, BandLines<Sample>& lines, int firstRow, int endRow) {
+void walkBand(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>& buffers,
+              BandLines<Sample>& lines, int firstRow, int endRow) {
   if (walk.straightRows) {
-    walkStraightRows(walk, firstRow, endRow);
+    walkStraightRows(walk, buffers, firstRow, endRow);
     return;
   }
   if (!walk.streaming) {
-    walkDestinationRows(walk, walk.scaling.dst, walk.scaling.dstStride, walk.scaling.src,
-                        walk.scaling.srcStride, lines, firstRow, endRow);
+    walkDestinationRows(walk, buffers, lines, firstRow, endRow);
     return;
   }
   const BresenhamSteps& rows = walk.rows;
-  const int dstHeight = walk.scaling.dstHeight;
-  PlaneWalker<Sample> walker(walk, lines);
+  const int dstHeight = walk.shape.dstHeight;
+  PlaneWalker<Sample> walker(walk, buffers, lines);
   BresenhamCursor cursor(rows, dstHeight);
-  const long long exact = static_cast<long long>(firstRow) * walk.scaling.srcHeight;
+  const long long exact = static_cast<long long>(firstRow) * walk.shape.srcHeight;
   cursor.position = static_cast<std::ptrdiff_t>(exact / dstHeight);
   cursor.fraction = static_cast<int>(exact % dstHeight);
   const int bodyEnd = endRow < rows.bodyLength ? endRow : rows.bodyLength;
-  const int lastRow = walk.scaling.srcHeight - 1;
+  const int lastRow = walk.shape.srcHeight - 1;
   for (int y = firstRow; y < bodyEnd; ++y) {
     if (cursor.averages())
       walker.fillAveragedScanLine(static_cast<int>(cursor.position));
@@ -183,15 +184,19 @@ void walkBand(const PlaneWalk<Sample>& walk, BandLines<Sample>& lines, int first
 
 template struct PlaneWalk<uint8_t>;
 template struct PlaneWalk<uint16_t>;
-template void walkBand(const PlaneWalk<uint8_t>&, BandLines<uint8_t>&, int, int);
-template void walkBand(const PlaneWalk<uint16_t>&, BandLines<uint16_t>&, int, int);
+template void walkStraightRows(const PlaneWalk<uint8_t>&, const PlaneBuffers<uint8_t>&, int,
+                               int);
+template void walkStraightRows(const PlaneWalk<uint16_t>&, const PlaneBuffers<uint16_t>&, int,
+                               int);
+template void walkBand(const PlaneWalk<uint8_t>&, const PlaneBuffers<uint8_t>&,
+                       BandLines<uint8_t>&, int, int);
+template void walkBand(const PlaneWalk<uint16_t>&, const PlaneBuffers<uint16_t>&,
+                       BandLines<uint16_t>&, int, int);
 
 void walkPlane(uint8_t* dst, const uint8_t* src, int srcWidth, int srcHeight,
                int dstWidth, int dstHeight, float midFactor,
                const PlaneKernels& kernels) {
-  const PlaneWalk<uint8_t> walk({dst, dstWidth, src, srcWidth, srcWidth, srcHeight, dstWidth,
-                                 dstHeight, 1, midFactor},
-                                kernels);
+  const PlaneWalk<uint8_t> walk({srcWidth, srcHeight, dstWidth, dstHeight, 1, midFactor}, kernels);
   BandLines<uint8_t> lines(walk.lineSamples());
-  walkBand(walk, lines, 0, dstHeight);
+  walkBand(walk, {dst, dstWidth, src, srcWidth}, lines, 0, dstHeight);
 }

@@ -34,9 +34,24 @@ inline constexpr PlaneKernels kFastKernels{
     scaleRowFast, scaleRowPairFast, averageRowsFast, scaleBelowAndAverageFast, averageRowsIntoFast,
     scaleBelowAndAverageIntoBy<uint8_t, scaleRowFast, averageRowsIntoFast>};
 
-// One scaling of a plane of pixels: row y of each side starts at its
-// pointer + y x stride (in samples, negative for bottom-up buffers). Sizes
-// count pixels of `channels` samples; all at least 1.
+// The sizes of one scaling, in pixels of `channels` samples; all at least 1.
+struct PlaneShape {
+  int srcWidth, srcHeight, dstWidth, dstHeight;
+  int channels;
+  float midFactor;
+};
+
+// Where one run of a walk reads and writes: row y of each side starts at its
+// pointer + y x stride (in samples, negative for bottom-up buffers).
+template <typename Sample>
+struct PlaneBuffers {
+  Sample* dst;
+  std::ptrdiff_t dstStride;
+  const Sample* src;
+  std::ptrdiff_t srcStride;
+};
+
+// One scaling of a plane of pixels, as the C interface is asked it.
 template <typename Sample>
 struct PlaneScaling {
   Sample* dst;
@@ -46,14 +61,22 @@ struct PlaneScaling {
   int srcWidth, srcHeight, dstWidth, dstHeight;
   int channels;
   float midFactor;
+  PlaneShape shape() const { return {srcWidth, srcHeight, dstWidth, dstHeight, channels, midFactor}; }
+  PlaneBuffers<Sample> buffers() const { return {dst, dstStride, src, srcStride}; }
 };
 
-// What every band of one scaling shares, worked out once: the row plan, the
-// steps down the plane and the kernels.
+// The plan of a scaling: everything a run works out before its first
+// sample (the row plan, the steps down the plane, the kernels, how rows are
+// written), from the shape alone. Read-only once made, so that any number of
+// runs may use it at once on different buffers.
 template <typename Sample>
 struct PlaneWalk {
-  PlaneWalk(const PlaneScaling<Sample>& scaling, const PlaneKernelsOf<Sample>& kernels);
-  PlaneScaling<Sample> scaling;
+  PlaneWalk(const PlaneShape& shape, const PlaneKernelsOf<Sample>& kernels);
+  // Built in place, never copied: the row plan is large, and the routes
+  // that do not read parts of it leave them unset.
+  PlaneWalk(const PlaneWalk&) = delete;
+  PlaneWalk& operator=(const PlaneWalk&) = delete;
+  PlaneShape shape;
   PlaneKernelsOf<Sample> kernels;
   RowPlan rowPlan;  // some kilobytes
   BresenhamSteps rows;
@@ -64,29 +87,40 @@ struct PlaneWalk {
   bool straightRows;
   // The samples of each line buffer that a band needs (none for straight
   // rows).
-  std::size_t lineSamples() const;
+  std::size_t lineSamples() const {
+    return straightRows ? 0 : static_cast<std::size_t>(shape.dstWidth) * shape.channels;
+  }
 };
 
 // The two line buffers of one band, obtained before it writes anything
-// (std::bad_alloc otherwise), so that a band never fails half-way.
+// (std::bad_alloc otherwise), so that a band never fails half-way: in
+// `room` when both fit its `roomSamples`, else on the heap.
 template <typename Sample>
 class BandLines {
  public:
-  explicit BandLines(std::size_t samples)
-      : scan_(samples > 0 ? new Sample[samples] : nullptr),
-        ahead_(samples > 0 ? new Sample[samples] : nullptr) {}
-  Sample* scan() { return scan_.get(); }
-  Sample* ahead() { return ahead_.get(); }
+  explicit BandLines(std::size_t samples, Sample* room = nullptr, std::size_t roomSamples = 0)
+      : heap_(samples > 0 && 2 * samples > roomSamples ? new Sample[2 * samples] : nullptr),
+        scan_(heap_ ? heap_.get() : room),
+        ahead_(scan_ ? scan_ + samples : nullptr) {}
+  Sample* scan() { return scan_; }
+  Sample* ahead() { return ahead_; }
 
  private:
-  std::unique_ptr<Sample[]> scan_;
-  std::unique_ptr<Sample[]> ahead_;
+  std::unique_ptr<Sample[]> heap_;
+  Sample* scan_;
+  Sample* ahead_;
 };
 
-// Writes destination rows firstRow <= y < endRow of the walk, each exactly
-// as the whole walk writes it, and nothing else.
+// Writes destination rows firstRow <= y < endRow of the walk over
+// `buffers`, each exactly as the whole walk writes it, and nothing else.
 template <typename Sample>
-void walkBand(const PlaneWalk<Sample>& walk, BandLines<Sample>& lines, int firstRow, int endRow);
+void walkBand(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>& buffers,
+              BandLines<Sample>& lines, int firstRow, int endRow);
+
+// The same for a walk of straight rows, which needs no lines.
+template <typename Sample>
+void walkStraightRows(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>& buffers,
+                      int firstRow, int endRow);
 
 // A packed single-channel 8-bit plane, whole; see bresenhamScalePlane.
 void walkPlane(uint8_t* dst, const uint8_t* src, int srcWidth, int srcHeight,

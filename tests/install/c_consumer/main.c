@@ -1,6 +1,6 @@
 /* A C99 program of someone else's that uses the installed scaler through
- * its C interface: a bottom-up buffer of BGRA pixels, an NV12 frame, a
- * 16-bit plane on two threads and a refused call. */
+ * its C interface: a bottom-up buffer of BGRA pixels, directly and by a
+ * plan, an NV12 frame, a 16-bit plane on two threads and a refused call. */
 #include <bresenham_scaler.h>
 
 #include <stdio.h>
@@ -20,6 +20,16 @@ int main(void) {
   if (code != BRESENHAM_SCALER_OK) return fail("BGRA", code);
   for (int y = 2; y >= 0; --y)
     printf("%d %d %d\n", big[y][0], big[y][4], big[y][8]);
+
+  /* A plan of the same shape, made once, gives the same bytes. */
+  BresenhamScalerPlan* plan = NULL;
+  uint8_t again[3][12];
+  code = bresenhamScalerPlanCreate(&plan, 2, 2, 3, 3, 4, 1, 0.5f);
+  if (code != BRESENHAM_SCALER_OK) return fail("plan", code);
+  code = bresenhamScalerPlanRun(plan, &again[2][0], -12, &bgra[1][0], -8, 0, 3);
+  bresenhamScalerPlanDestroy(plan);
+  if (code != BRESENHAM_SCALER_OK) return fail("plan run", code);
+  printf("%s\n", memcmp(again, big, sizeof big) == 0 ? "plan: the same" : "plan: different");
 
   /* An NV12 frame of 4 x 2 to 2 x 1: luma 4 x 2, UV pairs 2 x 1. */
   const uint8_t y4[8] = {10, 20, 30, 40, 50, 60, 70, 80};
