@@ -161,14 +161,17 @@ TYPED_TEST(PixelScaling, ThreadedEqualsSingleThreaded) {
   }
 }
 
-// Pixels of 4 and 2 bytes (8-bit RGBA and UV, 16-bit samples and pairs)
-// take 32-bit lanes: each way of fetching them (windows of 8 and of 16
-// pixels, every second pixel, loads one by one), rows of 8K frames and more,
-// and rows whose ends fall at every place in a group.
-TYPED_TEST(PixelScaling, FourAndTwoBytePixelsOfWideRowsMatchTheClosedForm) {
+// Pixels of 2 to 4 bytes (8-bit RGBA, RGB and UV, 16-bit samples and
+// pairs) take 32-bit lanes: each way of fetching them (windows of 8 and of
+// 16 pixels, every second pixel, loads one by one), rows of 8K frames and
+// more, and rows whose ends fall at every place in a group.
+TYPED_TEST(PixelScaling, PixelsOfTwoToFourBytesOfWideRowsMatchTheClosedForm) {
   using Sample = TypeParam;
+  std::vector<int> pixelChannels = {static_cast<int>(4 / sizeof(Sample)),
+                                    static_cast<int>(2 / sizeof(Sample))};
+  if (sizeof(Sample) == 1) pixelChannels.push_back(3);
   std::vector<Shape> all;
-  for (const int channels : {static_cast<int>(4 / sizeof(Sample)), static_cast<int>(2 / sizeof(Sample))}) {
+  for (const int channels : pixelChannels) {
     for (const auto& [sw, dw] : std::vector<std::pair<int, int>>{
              {7680, 3840}, {3840, 7680}, {7680, 7679}, {7679, 7680}, {7680, 5120}, {5120, 7680},
              {7680, 2560}, {9580, 1920}, {1920, 9580}, {30001, 4003}, {4003, 30001}, {12000, 6999}})

@@ -64,9 +64,9 @@ TEST(SimdLevels, EachLevelTakesItsOwnRoutes) {
   }
 }
 
-// 4- and 2-byte pixels at the AVX2 level take 32-bit lanes, fetched by the
-// narrowest way that every group of eight fits.
-TEST(SimdLevels, FourAndTwoBytePixelsTakeLanesAtTheAvx2Level) {
+// Pixels of 2 to 4 bytes at the AVX2 level take 32-bit lanes, fetched by
+// the narrowest way that every group of eight fits.
+TEST(SimdLevels, PixelsOfTwoToFourBytesTakeLanesAtTheAvx2Level) {
   struct Expected {
     int srcWidth, dstWidth;
     PixelLanePlan::Fetch fetch;
@@ -78,7 +78,7 @@ TEST(SimdLevels, FourAndTwoBytePixelsTakeLanesAtTheAvx2Level) {
   };
   for (const Expected& e : table)
     for (const auto& [channels, sampleBytes] :
-         {std::pair{4, 1}, std::pair{2, 2}, std::pair{2, 1}, std::pair{1, 2}}) {
+         {std::pair{4, 1}, std::pair{2, 2}, std::pair{3, 1}, std::pair{2, 1}, std::pair{1, 2}}) {
       const RowPlan plan =
           makeRowPlan(e.srcWidth, e.dstWidth, 0.5f, SimdLevel::Avx2, channels, sampleBytes);
       EXPECT_EQ(plan.route, RowRoute::Lanes) << e.srcWidth << " -> " << e.dstWidth;

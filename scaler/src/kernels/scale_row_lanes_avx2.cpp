@@ -1,7 +1,7 @@
-// The Lanes route of 4- and 2-byte pixels (8-bit RGBA, BGRA and UV pairs,
-// 16-bit samples and pairs) for x86 CPUs with AVX2: a pixel is one 32-bit
-// lane (a 2-byte pixel its low half, zero-extended), and eight destination
-// pixels come from the row plan's column map in one register.
+// The Lanes route of pixels of 2 to 4 bytes (8-bit RGBA, BGRA, RGB and UV
+// pairs, 16-bit samples and pairs) for x86 CPUs with AVX2: a pixel is one
+// 32-bit lane (a smaller pixel its low bytes, zero-extended), and eight
+// destination pixels come from the row plan's column map in one register.
 //
 // Enlargements (Window): the eight pixels of a group lie within 8 pixels of
 // its first one, so one vpermd of the 8 pixels from the group's base picks
@@ -63,7 +63,7 @@ struct PixelLanes<4> {
   KERNEL static __m256i window(const uint8_t* src, long long pixel) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + pixel * 4));
   }
-  static uint32_t one(const uint8_t* src, long long pixel) {
+  __attribute__((always_inline)) static uint32_t one(const uint8_t* src, long long pixel) {
     uint32_t value;
     std::memcpy(&value, src + pixel * 4, 4);
     return value;
@@ -83,7 +83,7 @@ struct PixelLanes<2> {
   KERNEL static __m256i window(const uint8_t* src, long long pixel) {
     return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + pixel * 2)));
   }
-  static uint32_t one(const uint8_t* src, long long pixel) {
+  __attribute__((always_inline)) static uint32_t one(const uint8_t* src, long long pixel) {
     uint16_t value;
     std::memcpy(&value, src + pixel * 2, 2);
     return value;
@@ -100,23 +100,64 @@ struct PixelLanes<2> {
   }
 };
 
+template <>
+struct PixelLanes<3> {
+  // Stored: 24 bytes at the bottom of a 32-byte register, and 8 more that
+  // the next group overwrites.
+  using Stored = __m256i;
+  KERNEL static __m256i window(const uint8_t* src, long long pixel) {
+    // Pixels 0 to 3 into the low half, 4 to 7 into the high, then each
+    // pixel's three bytes into its lane.
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + pixel * 3));
+    const __m256i halves =
+        _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6));
+    return _mm256_shuffle_epi8(
+        halves, _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1,
+                                 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
+  }
+  __attribute__((always_inline)) static uint32_t one(const uint8_t* src, long long pixel) {
+    // Two loads joined in registers: a 3-byte copy into a 4-byte variable
+    // would stall on store forwarding.
+    const uint8_t* at = src + pixel * 3;
+    uint16_t low;
+    std::memcpy(&low, at, 2);
+    return low | static_cast<uint32_t>(at[2]) << 16;
+  }
+  KERNEL static __m256i stored(__m256i lanes) {
+    const __m256i packed = _mm256_shuffle_epi8(
+        lanes, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4,
+                                5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+  }
+  KERNEL static __m256i load(const uint8_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  }
+  KERNEL static void store(uint8_t* at, __m256i pixels) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), pixels);
+  }
+};
+
+// Bytes that a stored group writes or reads past its pixels.
+template <int kBytes>
+constexpr int kSlackBytes = kBytes == 3 ? 8 : 0;
+
 // The first `count` pixels of a group (fewer than 8) from and to memory.
 template <int kBytes>
 KERNEL inline typename PixelLanes<kBytes>::Stored loadFirst(const uint8_t* at, int count) {
-  alignas(32) uint8_t group[8 * kBytes] = {};
+  alignas(32) uint8_t group[8 * kBytes + kSlackBytes<kBytes>] = {};
   std::memcpy(group, at, static_cast<std::size_t>(count) * kBytes);
   return PixelLanes<kBytes>::load(group);
 }
 template <int kBytes>
 KERNEL inline void storeFirst(uint8_t* at, int count, typename PixelLanes<kBytes>::Stored pixels) {
-  alignas(32) uint8_t group[8 * kBytes];
+  alignas(32) uint8_t group[8 * kBytes + kSlackBytes<kBytes>];
   PixelLanes<kBytes>::store(group, pixels);
   std::memcpy(at, group, static_cast<std::size_t>(count) * kBytes);
 }
 
 template <int kBytes, bool kWhole>
 KERNEL inline void storeGroup(uint8_t* at, int count, typename PixelLanes<kBytes>::Stored pixels) {
-  if (kWhole || count == 8)
+  if (kWhole || (count == 8 && kSlackBytes<kBytes> == 0))
     PixelLanes<kBytes>::store(at, pixels);
   else
     storeFirst<kBytes>(at, count, pixels);
@@ -136,19 +177,18 @@ KERNEL inline __m256i pickByLane(__m256i low, __m256i high, __m256i offsets) {
 template <typename Sample, int kBytes, bool kAverages>
 KERNEL inline __m256i groupByLoads(const uint8_t* src, const int32_t* laneMap, long long base) {
   const uint32_t* lanes = reinterpret_cast<const uint32_t*>(laneMap);
-  auto pixel = [&](int k) {
-    return static_cast<int>(PixelLanes<kBytes>::one(src, base + (lanes[k] & 0x7FFFFFFFu)));
-  };
-  const __m256i pixels = _mm256_setr_epi32(pixel(0), pixel(1), pixel(2), pixel(3), pixel(4),
-                                           pixel(5), pixel(6), pixel(7));
-  if constexpr (!kAverages) return pixels;
-  auto partner = [&](int k) {
-    return static_cast<int>(
-        PixelLanes<kBytes>::one(src, base + (lanes[k] & 0x7FFFFFFFu) + (lanes[k] >> 31)));
-  };
-  const __m256i partners = _mm256_setr_epi32(partner(0), partner(1), partner(2), partner(3),
-                                             partner(4), partner(5), partner(6), partner(7));
-  return floorMean<Sample>(pixels, partners);
+  // Built in registers: eight stores and a wide load from the stack would
+  // stall on store forwarding.
+  int p[8], q[8];
+  for (int k = 0; k < 8; ++k) {
+    const long long at = base + (lanes[k] & 0x7FFFFFFFu);
+    p[k] = static_cast<int>(PixelLanes<kBytes>::one(src, at));
+    if constexpr (kAverages)
+      q[k] = static_cast<int>(PixelLanes<kBytes>::one(src, at + (lanes[k] >> 31)));
+  }
+  const __m256i taken = _mm256_setr_epi32(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+  if constexpr (!kAverages) return taken;
+  return floorMean<Sample>(taken, _mm256_setr_epi32(q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7]));
 }
 
 // The eight scaled pixels of a group, as lanes: `laneMap` its lanes, `base`
@@ -223,7 +263,8 @@ KERNEL inline void lanesGroups(uint8_t* first, uint8_t* second, const uint8_t* u
         above = SCALED(src);
       } else {
         const uint8_t* row = (kOutputs == Outputs::BelowAverage ? first : upper) + byte;
-        above = kWhole || count == 8 ? Pixels::load(row) : loadFirst<kBytes>(row, count);
+        above = kWhole || (count == 8 && kSlackBytes<kBytes> == 0) ? Pixels::load(row)
+                                                                   : loadFirst<kBytes>(row, count);
       }
       storeGroup<kBytes, kWhole>(second + byte, count, below);
       storeGroup<kBytes, kWhole>(first + byte, count, floorMean<Sample>(above, below));
@@ -241,7 +282,15 @@ KERNEL void lanesBody(uint8_t* first, uint8_t* second, const uint8_t* upper, con
   const int body = plan.steps.bodyLength;
   // Gathers read only the pixels taken, which are in the row.
   const int inRow = kFetch == PixelLanePlan::Fetch::Gather ? map.groups : map.fullLoadGroups;
-  const int whole = std::min(inRow, body / 8);
+  int whole = std::min(inRow, body / 8);
+  if constexpr (kSlackBytes<kBytes> > 0) {
+    // Whole groups store and load past their pixels, within the row.
+    const long long rowBytes = static_cast<long long>(plan.dstWidth) * kBytes;
+    const long long roomy = rowBytes < 8 * kBytes + kSlackBytes<kBytes>
+                                ? 0
+                                : (rowBytes - kSlackBytes<kBytes>) / (8 * kBytes);
+    whole = static_cast<int>(std::min<long long>(whole, roomy));
+  }
   lanesGroups<Sample, kBytes, kFetch, kAverages, kOutputs, true>(first, second, upper, src,
                                                                  srcBelow, map, body, 0, whole);
   lanesGroups<Sample, kBytes, kFetch, kAverages, kOutputs, false>(
@@ -349,6 +398,7 @@ void scaleBelowAndAverageIntoLanesAvx2(Sample*, Sample*, const Sample*, const Sa
   template void scaleBelowAndAverageIntoLanesAvx2<Sample, kChannels>(                          \
       Sample*, Sample*, const Sample*, const Sample*, const RowPlan&);
 INSTANTIATE_LANES(uint8_t, 2)
+INSTANTIATE_LANES(uint8_t, 3)
 INSTANTIATE_LANES(uint8_t, 4)
 INSTANTIATE_LANES(uint16_t, 1)
 INSTANTIATE_LANES(uint16_t, 2)

@@ -7,10 +7,10 @@
 
 namespace {
 
-// Whether the plan takes the Lanes route, which pixels of 2 and 4 bytes
+// Whether the plan may take the Lanes route, which pixels of 2 to 4 bytes
 // alone have.
 template <typename Sample, int kChannels>
-constexpr bool kLanePixels = kChannels * sizeof(Sample) == 4 || kChannels * sizeof(Sample) == 2;
+constexpr bool kLanePixels = kChannels * sizeof(Sample) >= 2 && kChannels * sizeof(Sample) <= 4;
 
 }  // namespace
 

@@ -69,7 +69,7 @@ RowRoute pixelRouteFor(int srcWidth, int dstWidth, SimdLevel level, int pixelByt
   if (level == SimdLevel::Avx512 && static_cast<long long>(srcWidth) * pixelBytes < kByteLimit &&
       static_cast<long long>(dstWidth) * pixelBytes < kByteLimit)
     return srcWidth > dstWidth ? RowRoute::Compress : RowRoute::Permute;
-  if (level == SimdLevel::Avx2 && (pixelBytes == 4 || pixelBytes == 2) && srcWidth < (1 << 28) &&
+  if (level == SimdLevel::Avx2 && pixelBytes >= 2 && pixelBytes <= 4 && srcWidth < (1 << 28) &&
       dstWidth < (1 << 28))
     return RowRoute::Lanes;
   const bool gathers = level == SimdLevel::Avx2 || level == SimdLevel::Avx512;
@@ -188,7 +188,7 @@ bool planPixelGroups(RowPlan& plan) {
 
 // The column map of the Lanes route, from one walk of the body: the
 // narrowest fetch that every group fits.
-void planPixelLanes(RowPlan& plan) {
+void planPixelLanes(RowPlan& plan, int sampleBytes) {
   PixelLanePlan& lanes = plan.pixelLanes;
   const int body = plan.steps.bodyLength;
   lanes.groups = (body + 7) / 8;
@@ -221,13 +221,18 @@ void planPixelLanes(RowPlan& plan) {
   if (!lanes.averages && steps.wholeStep == 2 && steps.fractionStep == 0)
     lanes.fetch = PixelLanePlan::Fetch::EverySecond;
   const bool gather = lanes.fetch == PixelLanePlan::Fetch::Gather;
-  const int windowPixels = lanes.fetch == PixelLanePlan::Fetch::Window ? 9 : 16;
+  // A window is one register's load: 32 bytes (16 for 2-byte pixels, which
+  // widen), the second at one pixel on or eight.
+  const int pixelBytes = plan.channels * sampleBytes;
+  const long long secondWindow = lanes.fetch == PixelLanePlan::Fetch::Window ? 1 : 8;
+  const long long windowBytes = pixelBytes == 2 ? 16 : 32;
   lanes.fullLoadGroups = 0;
   for (int g = 0; g < lanes.groups; ++g) {
     const int first = g * 8;
     const int32_t base = positions[static_cast<std::size_t>(first)];
     lanes.bases[static_cast<std::size_t>(g)] = base;
-    if (!gather && static_cast<long long>(base) + windowPixels <= plan.srcWidth)
+    if (!gather && (base + secondWindow) * pixelBytes + windowBytes <=
+                       static_cast<long long>(plan.srcWidth) * pixelBytes)
       lanes.fullLoadGroups = g + 1;
     for (int k = 0; k < 8; ++k) {
       // Lanes past the body repeat the last pixel, not averaged.
@@ -287,7 +292,7 @@ RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level
     plan.narrowLanes = srcWidth < (1 << 15) - 256 && dstWidth < (1 << 15);
   }
   if (plan.route == RowRoute::Gathers) planGathers(plan, channels * sampleBytes);
-  if (plan.route == RowRoute::Lanes) planPixelLanes(plan);
+  if (plan.route == RowRoute::Lanes) planPixelLanes(plan, sampleBytes);
   if (singleBytes) {
     if (plan.route == RowRoute::Compress) planChunks(plan);
     if (plan.route == RowRoute::Permute) planGroups(plan);
