@@ -211,7 +211,7 @@ the scaler first runs.)";
 
 }  // namespace
 
-PYBIND11_MODULE(bresenham_scaler, module) {
+PYBIND11_MODULE(_scaler, module) {
   module.doc() = kModuleDoc;
   module.attr("__version__") = bresenhamScalerVersion();
   module.def("scale", &scale, kScaleDoc, "image"_a, "size"_a, py::kw_only(),

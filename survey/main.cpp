@@ -17,6 +17,7 @@
 #include <tbb/info.h>
 
 #include "butteraugli.h"
+#include "finished_survey.h"
 #include "inputs.h"
 #include "interruption.h"
 #include "journal.h"
@@ -25,6 +26,7 @@
 #include "output_file.h"
 #include "progress.h"
 #include "results_csv.h"
+#include "survey_files.h"
 #include "survey_options.h"
 #include "survey_reports.h"
 #include "survey_run.h"
@@ -77,7 +79,9 @@ struct CommandLine {
     app.add_option("--shard", shard, "K/N: only the work items whose index is K modulo N")
         ->capture_default_str();
     app.add_flag("--quiet", quiet, "No progress on stderr");
-    app.add_flag("--resume", resume, "Go on from the journal that an interrupted run left in --out");
+    app.add_flag("--resume", resume,
+                 "Go on from the journal that an interrupted run left in --out; nothing to do "
+                 "when --out holds this survey, finished");
     app.add_option("inputs", inputs, "Image files, folders or patterns");
     merge = app.add_subcommand("merge", "Merge the shards of one survey into --out");
     merge->add_option("--out", mergeOut, "Output folder")->required();
@@ -143,7 +147,26 @@ void sayHowToResume(const Journal& journal, const SurveyOptions& options) {
                withThousands(shardItemCount(options)).c_str(), journal.path().c_str());
 }
 
+// With --resume and no journal in DIR: whether a finished run of this
+// survey left it, so that there is nothing to do. The exit status then, or
+// none to run.
+std::optional<int> resumeFinished(const SurveyOptions& options) {
+  if (!options.resume ||
+      std::filesystem::exists(options.outDir + "/" + kJournalFileName))
+    return std::nullopt;
+  const FinishedSurvey found = findFinishedSurvey(options);
+  if (found.kind == FinishedSurvey::Kind::None) return std::nullopt;
+  std::fprintf(stderr, "scale-survey: %s\n", found.text.c_str());
+  if (found.kind == FinishedSurvey::Kind::Foreign) return kUsageStatus;
+  if (found.kind == FinishedSurvey::Kind::Incomplete) return std::nullopt;
+  // As the finished run did: those it could not read make the status 1.
+  for (const std::string& input : found.failedInputs)
+    std::fprintf(stderr, "scale-survey: %s could not be read; left out\n", input.c_str());
+  return found.failedInputs.empty() ? 0 : kFailureStatus;
+}
+
 int survey(const SurveyOptions& options) {
+  if (const std::optional<int> status = resumeFinished(options)) return *status;
   std::error_code error;
   std::filesystem::create_directories(options.outDir, error);
   if (error) {
@@ -200,6 +223,7 @@ int survey(const SurveyOptions& options) {
     sayHowToResume(*journal, options);
     return 128 + signal;
   }
+  manifest.files = surveyFilesIn(options.outDir, options.shard.count == 1, options.measures);
   writeFileAtomically(manifestPath, manifestText(manifest));
   journal->remove();
   if (const char* wanted = std::getenv("SCALE_SURVEY_JOURNAL_TIMES"); wanted && *wanted)

@@ -42,20 +42,6 @@ nlohmann::ordered_json inputAsked(const std::string& name) {
   return input;
 }
 
-// "1-40,99-101,250"
-std::string scalesText(const nlohmann::json& scales) {
-  std::string text;
-  for (size_t i = 0; i < scales.size();) {
-    size_t last = i;
-    while (last + 1 < scales.size() && scales[last + 1].get<int>() == scales[last].get<int>() + 1)
-      ++last;
-    text += (text.empty() ? "" : ",") + std::to_string(scales[i].get<int>());
-    if (last > i) text += "-" + std::to_string(scales[last].get<int>());
-    i = last + 1;
-  }
-  return text;
-}
-
 std::string listText(const nlohmann::json& names) {
   std::string text;
   for (const auto& name : names) text += (text.empty() ? "" : ",") + name.get<std::string>();
@@ -91,6 +77,19 @@ std::string inputsDifference(const nlohmann::json& then, const nlohmann::json& n
 }
 
 }  // namespace
+
+std::string scalesText(const nlohmann::json& scales) {
+  std::string text;
+  for (size_t i = 0; i < scales.size();) {
+    size_t last = i;
+    while (last + 1 < scales.size() && scales[last + 1].get<int>() == scales[last].get<int>() + 1)
+      ++last;
+    text += (text.empty() ? "" : ",") + std::to_string(scales[i].get<int>());
+    if (last > i) text += "-" + std::to_string(scales[last].get<int>());
+    i = last + 1;
+  }
+  return text;
+}
 
 nlohmann::ordered_json surveyAsked(const SurveyOptions& options) {
   nlohmann::ordered_json asked = {

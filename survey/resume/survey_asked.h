@@ -15,3 +15,6 @@ nlohmann::ordered_json surveyAsked(const SurveyOptions& options);
 // What differs between a journal's `then` and this run's `now`, in words
 // ("its methods are ..., not ..."); empty when they are the same survey.
 std::string askedDifference(const nlohmann::json& then, const nlohmann::json& now);
+
+// "1-40,99-101,250": ascending scales, runs shortened.
+std::string scalesText(const nlohmann::json& scales);

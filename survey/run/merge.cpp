@@ -12,7 +12,9 @@
 #include "measure_columns.h"
 #include "output_file.h"
 #include "results_csv.h"
+#include "survey_files.h"
 #include "survey_reports.h"
+#include "views.h"
 
 namespace {
 
@@ -148,6 +150,21 @@ int mergeShards(const std::string& outDir, const std::vector<std::string>& shard
     return kMergeRefused;
   }
   writeSurveyReports(outDir, merged, viewScales, jobs, report);
+  // What an unsharded run of the same survey asks: the shards' but for the
+  // shard, when they all say the same (none from older builds, nor from
+  // runs of other builds or on inputs changed in between).
+  const auto besidesShard = [](nlohmann::ordered_json asked) {
+    if (asked.is_object()) asked.erase("shard");
+    return asked;
+  };
+  const nlohmann::ordered_json asked = besidesShard(merged.asked);
+  for (const ShardFiles* shard : ordered)
+    if (asked.is_null() || besidesShard(shard->manifest.asked) != asked) merged.asked = nullptr;
+  if (!merged.asked.is_null()) merged.asked["shard"] = {{"index", 0}, {"count", 1}};
+  merged.views = viewScales.value_or(defaultViewScales(merged.scales));
+  const std::string header = ordered.front()->header;
+  merged.files = surveyFilesIn(outDir, true,
+                               *measuresOfHeader(header.substr(0, header.size() - 1)));
   writeFileAtomically(outDir + "/" + kManifestFileName, manifestText(merged));
   return failed.empty() ? 0 : 1;
 }

@@ -3,7 +3,7 @@
 // random samples, on buffers of exactly the stated sizes, checked against
 // the closed form: the packed plane functions, then the C interface with
 // the shape, sample type, channels, strides, band and thread count taken
-// from the input, and the frame functions.
+// from the input (a plan's run among them), and the frame functions.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -75,7 +75,7 @@ template <typename Sample, typename Whole, typename Rows, typename Threaded>
 void checkPixels(InputReader& in, int srcWidth, int srcHeight, int dstWidth, int dstHeight,
                  float midFactor, Whole whole, Rows rows, Threaded threaded) {
   const int channels = static_cast<int>(in.take(1) % 4) + 1;
-  const int how = static_cast<int>(in.take(1) % 3);
+  const int how = static_cast<int>(in.take(1) % 4);
   int firstRow = static_cast<int>(in.take(2) % (dstHeight + 1));
   int endRow = static_cast<int>(in.take(2) % (dstHeight + 1));
   if (firstRow > endRow) std::swap(firstRow, endRow);
@@ -94,10 +94,18 @@ void checkPixels(InputReader& in, int srcWidth, int srcHeight, int dstWidth, int
   } else if (how == 1) {
     code = rows(dst.rowZero(), dst.stride(), src.rowZero(), src.stride(), srcWidth, srcHeight,
                 dstWidth, dstHeight, channels, midFactor, firstRow, endRow);
-  } else {
+  } else if (how == 2) {
     firstRow = 0, endRow = dstHeight;
     code = threaded(dst.rowZero(), dst.stride(), src.rowZero(), src.stride(), srcWidth, srcHeight,
                     dstWidth, dstHeight, channels, midFactor, threads);
+  } else {  // a plan of the shape, run on the band
+    BresenhamScalerPlan* plan = nullptr;
+    code = bresenhamScalerPlanCreate(&plan, srcWidth, srcHeight, dstWidth, dstHeight, channels,
+                                     sizeof(Sample), midFactor);
+    if (code == BRESENHAM_SCALER_OK)
+      code = bresenhamScalerPlanRun(plan, dst.rowZero(), dst.stride(), src.rowZero(),
+                                    src.stride(), firstRow, endRow);
+    bresenhamScalerPlanDestroy(plan);
   }
   if (code != BRESENHAM_SCALER_OK || !dst.paddingIntact()) std::abort();
   const std::vector<Sample> expected = oraclePixels(src.rowZero(), src.stride(), srcWidth,

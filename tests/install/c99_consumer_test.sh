@@ -21,7 +21,7 @@ soname=$(find "$libdir" -regextype posix-extended -regex '.*/libbresenham_scaler
 [ -n "$soname" ] || { echo "FAIL: no libbresenham_scaler.so.MAJOR installed" >&2; exit 1; }
 readelf -d "$work/c-consumer" | grep -q "NEEDED.*\[$soname\]" ||
   { echo "FAIL: the consumer does not load $soname" >&2; exit 1; }
-expected=$'0 20 40\n40 60 80\n80 100 120\nplan: the same\n30 50 / 105 205\n65535 65535 65535\n-3 channels outside 1 to 4\nversioned'
+expected=$(<"$source/expected.txt")
 actual=$(LD_LIBRARY_PATH="$libdir" "$@" "$work/c-consumer")
 [ "$actual" = "$expected" ] || { echo "FAIL: the C99 consumer printed:"; echo "$actual"; exit 1; } >&2
 echo PASS

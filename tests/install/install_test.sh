@@ -17,7 +17,7 @@ for installed in bin/scale-compare include/bresenham_scaler.h \
 done
 cmake -S "$consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/consumer" >/dev/null
-expected=$'0 20 40 40\n40 60 80 80\n80 100 120 120\n80 100 120 120'
+expected=$(<"$consumer/expected.txt")
 actual=$("$work/consumer/consumer")
 [ "$actual" = "$expected" ] || { echo "FAIL: consumer printed:"; echo "$actual"; exit 1; } >&2
 

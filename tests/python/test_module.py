@@ -12,7 +12,8 @@ import pytest
 
 import bresenham_scaler
 
-STUB = os.path.join(os.path.dirname(bresenham_scaler.__file__), "bresenham_scaler.pyi")
+PACKAGE_DIR = os.path.dirname(bresenham_scaler.__file__)
+STUB = os.path.join(PACKAGE_DIR, "__init__.pyi")
 FUNCTIONS = ["scale", "scale_i420", "scale_nv12", "simd_level"]
 
 
@@ -57,6 +58,8 @@ def test_the_stub_and_help_show_the_same_signatures():
     for name in ["__init__", "__call__"]:
         assert signature(methods[name]) == signature_in_help(getattr(bresenham_scaler.Plan, name))
     assert "__version__" in [node.target.id for node in tree.body if isinstance(node, ast.AnnAssign)]
+    # Type checkers read a package's stub only when it is marked typed.
+    assert os.path.isfile(os.path.join(PACKAGE_DIR, "py.typed"))
 
 
 def test_every_function_explains_itself_in_help():

@@ -3,8 +3,9 @@
 # stops itself: a survey of two photographs in four shards gives the same
 # results.csv as a local unsharded run; a failing task gives a non-zero exit
 # that names it and no merged results; re-running only that shard mends it; a
-# task requeued mid-way and a task stopped mid-way and re-run both resume
-# their shards.
+# task requeued or run again after its shard is complete changes nothing and
+# the merge goes on; a task requeued mid-way and a task stopped mid-way and
+# re-run both resume their shards.
 #   survey_slurm_test.sh SCALE_SURVEY DATA_DIR
 set -euo pipefail
 survey=$(realpath "$1")
@@ -37,6 +38,21 @@ for k in 0 1 2 3; do
   [ -f "$work/cluster-run/shards/$k/results.csv" ] || fail "shard $k missing"
 done
 
+echo "== a task requeued after its shard is complete does nothing"
+mtimes() { find "$1" -type f -printf '%p %T@\n' | sort; }
+mtimes "$work/cluster-run/shards/3" >"$work/shard3.before"
+array_id=$(sed -n 's/^array job: \([0-9]*\).*/\1/p' "$work/submit.out")
+scontrol requeue "${array_id}_3" || fail "the finished task 3 could not be requeued"
+for _ in $(seq 600); do
+  state=$(scontrol show job "${array_id}_3" | sed -n 's/.*JobState=\([A-Z_]*\).*/\1/p')
+  [ "$state" = COMPLETED ] && grep -q 'is complete' "$work/cluster-run/logs/task-3.out" 2>/dev/null && break
+  sleep 0.1
+done
+[ "$state" = COMPLETED ] || fail "the requeued task 3 ended $state"
+grep 'is complete: nothing was run' "$work/cluster-run/logs/task-3.out" ||
+  fail "the requeued task did not find its shard complete: $(cat "$work/cluster-run/logs/task-3.out")"
+mtimes "$work/cluster-run/shards/3" | cmp - "$work/shard3.before" || fail "the requeued task changed its shard"
+
 echo "== without --wait: the ids, then the merge lands"
 "$submit" --shards 2 --out "$work/no-wait" -- "${args[@]}" >"$work/nowait.out" ||
   fail "survey-slurm without --wait failed"
@@ -60,13 +76,17 @@ grep -q 'task 2 ' "$work/failing.err" || fail "the failed task is not named"
 if grep -q 'task [013] ' "$work/failing.err"; then fail "a task that succeeded is named"; fi
 [ ! -e "$work/failing/results.csv" ] || fail "merged results exist after a failed task"
 
-echo "== re-running only the failed shard, twice"
+echo "== re-running only the failed shard, twice: the second finds it complete and the merge goes on"
 rm "$work/failing/shards/2"
-for _ in 1 2; do
+for run in 1 2; do
+  [ "$run" = 1 ] || { mtimes "$work/failing/shards/2" >"$work/shard2.before"; rm "$work/failing/results.csv"; }
   "$submit" --shards 4 --tasks 2 --wait --out "$work/failing" -- "${args[@]}" >/dev/null ||
     fail "re-running shard 2 failed"
   cmp "$work/local/results.csv" "$work/failing/results.csv" || fail "mended results differ"
 done
+grep -q 'is complete: nothing was run' "$work/failing/logs/task-2.out" ||
+  fail "the task run again did not find its shard complete: $(cat "$work/failing/logs/task-2.out")"
+mtimes "$work/failing/shards/2" | cmp - "$work/shard2.before" || fail "the task run again changed its shard"
 
 echo "== a task requeued mid-way and a task stopped mid-way resume their shards"
 long_args=(--methods bresenham,cv-nearest "$data/coffee.jpg" "$data/chelsea.jpg")

@@ -234,6 +234,10 @@ class Sharding(SurveyCase):
         whole = read_rows(one)
         for k, shard in enumerate(shards):
             self.assertEqual(read_rows(shard), whole[k::3])
+        # A shard and the merge are finished surveys: resumed, they do nothing.
+        for args in (["--shard", "1/3", "--out", shards[1]], ["--out", merged]):
+            result = self.run_ok(*self.ARGS, "--resume", *args, *self.inputs())
+            self.assertIn("is complete: nothing was run", result.stderr)
 
     def test_merge_refuses_shards_that_do_not_make_one_survey(self):
         shards = []
@@ -597,6 +601,78 @@ class Resuming(SurveyCase):
         result = survey(*self.args(out, 1, "--resume"))
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assert_whole(out)
+
+    def test_a_finished_survey_resumed_does_nothing_unless_it_differs(self):
+        readable = self.inputs[1:]
+        out = self.path("finished")
+        def with_options(*more, methods="bresenham,cv-nearest", jobs="2"):
+            return ["--methods", methods, "--jobs", jobs, "--out", out, *more, *readable]
+        args = with_options()
+        self.run_ok("--quiet", *args)
+
+        def state():
+            """Every path in `out` with its modification time and, for files, bytes."""
+            found = {".": (os.stat(out).st_mtime_ns, None)}
+            for folder, dirs, files in os.walk(out):
+                for name in dirs + files:
+                    path = os.path.join(folder, name)
+                    found[os.path.relpath(path, out)] = (
+                        os.stat(path).st_mtime_ns, read_bytes(path) if name in files else None)
+            return found
+
+        def touch_photo():
+            stat = os.stat(self.photo)
+            os.utime(self.photo, ns=(stat.st_atime_ns, stat.st_mtime_ns + 1000))
+
+        finished = state()
+        restore_photo = os.stat(self.photo)
+        # (arguments, a change before, status, what it says)
+        cases = {
+            "the same arguments": (args, None, 0, f"the survey in {out} is complete: nothing was run"),
+            "other --jobs": (with_options(jobs="1"), None, 0, "is complete"),
+            "an input touched": (args, touch_photo, 2,
+                                 self.photo + " has changed since (then "),
+            "other methods": (with_options(methods="bresenham,cv-area"), None, 2,
+                              "its methods are bresenham,cv-nearest, not bresenham,cv-area"),
+            "another shard": (with_options("--shard", "0/2"), None, 2, "its shard is 0/1, not 0/2"),
+            "other views": (with_options("--views", "50"), None, 2, "its report's views are at "),
+        }
+        for label, (run_args, change, status, message) in cases.items():
+            with self.subTest(label):
+                if change:
+                    change()
+                result = survey("--resume", *run_args)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertIn(message, result.stderr)
+                if status == 2:
+                    self.assertIn("nothing was changed", result.stderr)
+                else:
+                    self.assertIn("results.csv, contact-sheet.png, psnr.png, report.html, "
+                                  "ssim.png, summary.md, views/ (", result.stderr)
+                # Not one item computed: no progress, no journal, no file touched.
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                self.assertEqual(state(), finished)
+                os.utime(self.photo, ns=(restore_photo.st_atime_ns, restore_photo.st_mtime_ns))
+
+        # One that could not read an input says so again, with status 1.
+        before = {name: os.stat(os.path.join(self.whole, name)).st_mtime_ns for name in self.FILES}
+        result = survey("--resume", *self.args(self.whole, 1))
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("is complete", result.stderr)
+        self.assertIn(self.broken + " could not be read; left out", result.stderr)
+        self.assertEqual({name: os.stat(os.path.join(self.whole, name)).st_mtime_ns
+                          for name in self.FILES}, before)
+
+        # A file it lists gone or changed: the survey is made again, whole.
+        for name, change in (("summary.md", lambda path: open(path, "a").write("more\n")),
+                             ("views/1/original.png", os.remove)):
+            with self.subTest(f"{name} changed"):
+                change(os.path.join(out, name))
+                result = survey("--resume", "--quiet", *args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn(f"is not whole ({name} ", result.stderr)
+                self.assertEqual({path: data for path, (_, data) in state().items()},
+                                 {path: data for path, (_, data) in finished.items()})
 
     def test_without_resume_a_run_starts_afresh_and_says_so(self):
         out = self.stopped_run("stopped")

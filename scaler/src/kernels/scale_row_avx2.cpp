@@ -175,10 +175,23 @@ __attribute__((target("avx2"))) void halveRowAvx2(uint8_t* dst, const uint8_t* s
   pickEverySecond32(dst + last, src + 2 * last);
 }
 
+__attribute__((target("avx2"))) void halveRowsAvx2(uint8_t* dst, std::ptrdiff_t dstStride,
+                                                   const uint8_t* src, std::ptrdiff_t srcStep,
+                                                   int rows, const RowPlan& plan) {
+  const int last = plan.steps.bodyLength - 32;
+  for (int y = 0; y < rows; ++y) {
+    uint8_t* out = dst + y * dstStride;
+    const uint8_t* in = src + y * srcStep;
+    for (int i = 0; i < last; i += 32) pickEverySecond32(out + i, in + 2 * i);
+    pickEverySecond32(out + last, in + 2 * last);
+  }
+}
+
 #else
 
 int pickEverySecondAvx2(uint8_t*, const uint8_t*, int) { return 0; }
 void halveRowAvx2(uint8_t*, const uint8_t*, const RowPlan&) {}
+void halveRowsAvx2(uint8_t*, std::ptrdiff_t, const uint8_t*, std::ptrdiff_t, int, const RowPlan&) {}
 RowCursor scaleRowShufflesAvx2(uint8_t*, const uint8_t*, const RowPlan&, int* done) {
   *done = 0;
   return {0, 0};

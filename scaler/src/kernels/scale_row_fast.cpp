@@ -95,6 +95,10 @@ ScaleRowKernel scaleRowKernelFor(const RowPlan& plan) {
   return scaleRowFast;
 }
 
+ScaleRowsKernel scaleRowsKernelFor(const RowPlan& plan) {
+  return scaleRowKernelFor(plan) == halveRowAvx2 ? halveRowsAvx2 : nullptr;
+}
+
 void scaleRowFast(uint8_t* __restrict dst, const uint8_t* __restrict src,
                   const RowPlan& plan) {
   switch (plan.route) {

@@ -251,6 +251,11 @@ void scaleRowFast(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
 // loop writes the whole row, that loop, without scaleRowFast's dispatch
 // on every row (as much as the row itself in a small image).
 ScaleRowKernel scaleRowKernelFor(const RowPlan& plan);
+// Straight rows (each destination row one source row, srcStep apart) by a
+// kernel that takes them all at once, where the route has one; else null.
+using ScaleRowsKernel = void (*)(uint8_t* dst, std::ptrdiff_t dstStride, const uint8_t* src,
+                                 std::ptrdiff_t srcStep, int rows, const RowPlan& plan);
+ScaleRowsKernel scaleRowsKernelFor(const RowPlan& plan);
 void scaleRowPairFast(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
                       const uint8_t* srcBelow, const RowPlan& plan);
 void scaleBelowAndAverageFast(uint8_t* scan, uint8_t* ahead, const uint8_t* srcBelow,
@@ -280,6 +285,11 @@ int pickEverySecondAvx2(uint8_t* dst, const uint8_t* src, int count);
 // A whole halved row of 32 samples or more by it, for plans that know
 // their route.
 void halveRowAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
+// `rows` such rows at once, row y from src + y x srcStep into dst + y x
+// dstStride: no call and no set-up per row, which in a small image cost
+// as much as the row.
+void halveRowsAvx2(uint8_t* dst, std::ptrdiff_t dstStride, const uint8_t* src,
+                   std::ptrdiff_t srcStep, int rows, const RowPlan& plan);
 
 // The Compress route: every body sample.
 void scaleRowCompress(uint8_t* dst, const uint8_t* src, const RowPlan& plan);

@@ -123,8 +123,12 @@ PlaneWalk<Sample>::PlaneWalk(const PlaneShape& shape, const PlaneKernelsOf<Sampl
                     streamingThreshold()),
       straightRows(!streaming && rows.fractionStep == 0 && rows.threshold > 0) {
   // The fast kernel's route is known now: its kernel for this plan.
-  if constexpr (sizeof(Sample) == 1)
-    if (this->kernels.scaleRow == scaleRowFast) this->kernels.scaleRow = scaleRowKernelFor(rowPlan);
+  if constexpr (sizeof(Sample) == 1) {
+    if (this->kernels.scaleRow == scaleRowFast) {
+      this->kernels.scaleRow = scaleRowKernelFor(rowPlan);
+      if (straightRows) scaleStraightRows = scaleRowsKernelFor(rowPlan);
+    }
+  }
 }
 
 
@@ -139,6 +143,14 @@ void walkStraightRows(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>&
   const int bodyEnd = endRow < walk.rows.bodyLength ? endRow : walk.rows.bodyLength;
   const std::ptrdiff_t wholeStep = walk.rows.wholeStep;
   int y = firstRow;
+  if constexpr (sizeof(Sample) == 1) {
+    if (walk.scaleStraightRows && y < bodyEnd) {
+      walk.scaleStraightRows(b.dst + y * b.dstStride, b.dstStride,
+                             b.src + y * wholeStep * b.srcStride, wholeStep * b.srcStride,
+                             bodyEnd - y, rowPlan);
+      y = bodyEnd;
+    }
+  }
   for (std::ptrdiff_t sourceRow = y * wholeStep; y < bodyEnd; ++y, sourceRow += wholeStep)
     scaleRow(b.dst + y * b.dstStride, b.src + sourceRow * b.srcStride, rowPlan);
   // The tail repeats the last source row.

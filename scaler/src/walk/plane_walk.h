@@ -85,6 +85,9 @@ struct PlaneWalk {
   // other destination row (a shrink by a whole factor, or equal heights):
   // each is scaled straight into the destination, without line buffers.
   bool straightRows;
+  // Straight rows of single bytes all at once, where the route has such a
+  // kernel (else null).
+  ScaleRowsKernel scaleStraightRows = nullptr;
   // The samples of each line buffer that a band needs (none for straight
   // rows).
   std::size_t lineSamples() const {
