@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <libyuv/cpu_id.h>
 #include <libyuv/scale.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -230,9 +233,29 @@ void registerPlaneCases() {
   }
 }
 
+// libyuv's own switch for its AVX-512 paths, which this build of it does
+// not read from the environment: the names of its cpu_id, honoured here.
+void maskLibyuvAvx512() {
+  const char* names[] = {"LIBYUV_DISABLE_AVX512BW",    "LIBYUV_DISABLE_AVX512VL",
+                         "LIBYUV_DISABLE_AVX512VNNI",  "LIBYUV_DISABLE_AVX512VBMI",
+                         "LIBYUV_DISABLE_AVX512VBMI2", "LIBYUV_DISABLE_AVX512VBITALG",
+                         "LIBYUV_DISABLE_AVX512VPOPCNTDQ", "LIBYUV_DISABLE_GFNI"};
+  const int flags[] = {libyuv::kCpuHasAVX512BW,    libyuv::kCpuHasAVX512VL,
+                       libyuv::kCpuHasAVX512VNNI,  libyuv::kCpuHasAVX512VBMI,
+                       libyuv::kCpuHasAVX512VBMI2, libyuv::kCpuHasAVX512VBITALG,
+                       libyuv::kCpuHasAVX512VPOPCNTDQ, libyuv::kCpuHasGFNI};
+  int off = 0;
+  for (std::size_t i = 0; i < std::size(names); ++i)
+    if (const char* value = std::getenv(names[i]); value != nullptr && std::strcmp(value, "0") != 0)
+      off |= flags[i];
+  if (off != 0) libyuv::MaskCpuFlags(~off);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  maskLibyuvAvx512();
+  benchmark::AddCustomContext("simd_level", simdLevelName(activeSimdLevel()));
   registerPlaneCases();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

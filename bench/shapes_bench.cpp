@@ -20,6 +20,7 @@
 
 #include "bench_images.h"
 #include "bresenham_scaler.h"
+#include "simd_level.h"
 #include "source_rows.h"
 
 namespace {
@@ -129,6 +130,16 @@ int libyuvNV12(const BenchFrame& src, BenchFrame& dst) {
                            d[0].cols, d[0].rows, libyuv::kFilterNone);
 }
 
+// A Bresenham method run with the scaler's level forced to `kLevel`.
+template <SimdLevel kLevel, int (*kScale)(const BenchFrame&, BenchFrame&)>
+int atLevel(const BenchFrame& src, BenchFrame& dst) {
+  const SimdLevel chosen = activeSimdLevel();
+  forceSimdLevel(kLevel);
+  const int code = kScale(src, dst);
+  forceSimdLevel(chosen);
+  return code;
+}
+
 struct ShapeCase {
   Shape shape;
   std::vector<Method> methods;
@@ -136,22 +147,35 @@ struct ShapeCase {
 
 std::vector<ShapeCase> shapeCases() {
   const Method bresenham{"Bresenham", bresenhamPixels};
+  // The SSSE3 level beside the chosen one, where the CPU has it.
+  const std::vector<SimdLevel> levels = supportedSimdLevels();
+  const bool ssse3 = std::find(levels.begin(), levels.end(), SimdLevel::Ssse3) != levels.end();
+  const auto withSsse3 = [ssse3](std::vector<Method> methods, ScaleFrame scale) {
+    if (ssse3) methods.insert(methods.begin() + 1, Method{"BresenhamSsse3", std::move(scale)});
+    return methods;
+  };
   const Method openCv{"OpenCvNearest", openCvNearest};
   const Method yuvPlane{"LibyuvNone", libyuvPlane};
+  const ScaleFrame pixelsSsse3 = atLevel<SimdLevel::Ssse3, bresenhamPixels>;
   return {
-      {{"PlaneRegion", Layout::Pixels, CV_8UC1, true}, {bresenham, yuvPlane, openCv}},
+      {{"PlaneRegion", Layout::Pixels, CV_8UC1, true},
+       withSsse3({bresenham, yuvPlane, openCv}, pixelsSsse3)},
       {{"Pixels2", Layout::Pixels, CV_8UC2, false},
-       {bresenham, {"LibyuvNone", libyuvPixels<libyuv::UVScale>}, openCv}},
+       withSsse3({bresenham, {"LibyuvNone", libyuvPixels<libyuv::UVScale>}, openCv}, pixelsSsse3)},
       {{"Pixels3", Layout::Pixels, CV_8UC3, false},
-       {bresenham, {"LibyuvNone", libyuvPixels<libyuv::RGBScale>}, openCv}},
+       withSsse3({bresenham, {"LibyuvNone", libyuvPixels<libyuv::RGBScale>}, openCv}, pixelsSsse3)},
       {{"Pixels4", Layout::Pixels, CV_8UC4, false},
-       {bresenham, {"LibyuvNone", libyuvPixels<libyuv::ARGBScale>}, openCv}},
-      {{"Plane16", Layout::Pixels, CV_16UC1, false}, {bresenham, yuvPlane, openCv}},
-      {{"Pixels16x3", Layout::Pixels, CV_16UC3, false}, {bresenham, openCv}},
+       withSsse3({bresenham, {"LibyuvNone", libyuvPixels<libyuv::ARGBScale>}, openCv},
+                 pixelsSsse3)},
+      {{"Plane16", Layout::Pixels, CV_16UC1, false},
+       withSsse3({bresenham, yuvPlane, openCv}, pixelsSsse3)},
+      {{"Pixels16x3", Layout::Pixels, CV_16UC3, false}, withSsse3({bresenham, openCv}, pixelsSsse3)},
       {{"I420", Layout::I420, CV_8UC1, false},
-       {{"Bresenham", bresenhamI420}, {"LibyuvNone", libyuvI420}}},
+       withSsse3({{"Bresenham", bresenhamI420}, {"LibyuvNone", libyuvI420}},
+                 atLevel<SimdLevel::Ssse3, bresenhamI420>)},
       {{"NV12", Layout::NV12, CV_8UC1, false},
-       {{"Bresenham", bresenhamNV12}, {"LibyuvNone", libyuvNV12}}},
+       withSsse3({{"Bresenham", bresenhamNV12}, {"LibyuvNone", libyuvNV12}},
+                 atLevel<SimdLevel::Ssse3, bresenhamNV12>)},
   };
 }
 

@@ -70,6 +70,7 @@ def read_report(path):
     sweep, memory, write_limit, call_cost = {}, {}, {}, {}
     shapes = collections.defaultdict(lambda: collections.defaultdict(dict))
     threads = collections.defaultdict(dict)
+    level = report.get("context", {}).get("simd_level", "chosen")
     for bench in report["benchmarks"]:
         if bench.get("error_occurred"):
             continue
@@ -92,7 +93,7 @@ def read_report(path):
             sweep[name] = bench["cpu_time"]
         else:
             planes[size_key(values)][name] = bench["cpu_time"]
-    return planes, sweep, memory, write_limit, shapes, threads, call_cost
+    return planes, sweep, memory, write_limit, shapes, threads, call_cost, level
 
 
 def print_planes(planes, sweep):
@@ -160,22 +161,26 @@ def print_memory(memory):
     table(["threads"] + kinds, rows)
 
 
-def print_shapes(shapes, memory):
+def print_shapes(shapes, memory, level):
     copy = memory.get(("Copy", 1))
     for shape, title in SHAPES:
         cases = shapes.get(shape)
         if not cases:
             continue
-        peers = sorted({m for row in cases.values() for m in row} - {"Bresenham"},
+        ours_methods = {"Bresenham", "BresenhamSsse3"}
+        peers = sorted({m for row in cases.values() for m in row} - ours_methods,
                        key=["LibyuvNone", "OpenCvNearest"].index)
+        ssse3 = any("BresenhamSsse3" in row for row in cases.values())
         labels = {"LibyuvNone": "yuv none", "OpenCvNearest": "CV nearest"}
         print()
-        print(f"{title}: Bresenham time / each peer's (CPU time, one thread)")
+        print(f"{title}, {level} level: Bresenham time / each peer's (CPU time, one thread)")
         print()
         header = ["source -> destination"] + [f"/ {labels[p]}" for p in peers]
         if len(peers) > 1:
             header.append("/ faster peer")
         header += ["target", "source bytes Bresenham / point", "Bresenham GB/s moved", ""]
+        if ssse3:
+            header.append("ssse3 / faster peer")
         rows = []
         for key, row in cases.items():
             if "Bresenham" not in row or not all(p in row for p in peers):
@@ -194,6 +199,10 @@ def print_shapes(shapes, memory):
                       f"{source_ratio:.2f}" if source_ratio != 1.0 else "",
                       gigabytes(moved) + (f" ({moved / copy:.0%} of copy)" if copy else ""),
                       "" if faster <= target else "miss"]
+            if ssse3:
+                fastest_peer = min(row[p]["cpu_time"] for p in peers)
+                cells.append(f"{row['BresenhamSsse3']['cpu_time'] / fastest_peer:.2f}"
+                             if "BresenhamSsse3" in row else "")
             rows.append(cells)
         table(header, rows)
 
@@ -250,16 +259,24 @@ def print_write_limit(write_limit):
     table(["pages", "Bresenham (best)"] + [f"/ {fill}" for fill in fills], rows)
 
 
-def main(path):
-    planes, sweep, memory, write_limit, shapes, threads, call_cost = read_report(path)
+def main(path, avx2_path=None):
+    planes, sweep, memory, write_limit, shapes, threads, call_cost, level = read_report(path)
     print_planes(planes, sweep)
     print_call_cost(call_cost)
     print()
     print_memory(memory)
-    print_shapes(shapes, memory)
+    print_shapes(shapes, memory, level)
+    if avx2_path:
+        # The shapes again in a process of their own at the AVX2 level, with
+        # libyuv's AVX-512 paths off, against the same run's copy bandwidth.
+        avx2_shapes, avx2_level = read_report(avx2_path)[4], read_report(avx2_path)[7]
+        print()
+        print(f"The shapes at the {avx2_level} level (BRESENHAM_SCALER_SIMD=avx2), "
+              "libyuv's AVX-512 paths off:")
+        print_shapes(avx2_shapes, memory, avx2_level)
     print_threads(threads, memory)
     print_write_limit(write_limit)
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(*sys.argv[1:3])

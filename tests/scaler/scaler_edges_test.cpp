@@ -70,13 +70,20 @@ void countingScaleBelowAndAverage(uint8_t* scan, uint8_t* ahead, const uint8_t* 
   scaleBelowAndAverageReference(scan, ahead, srcBelow, plan);
 }
 
+void countingScaleBelowAndAverageInto(uint8_t* out, uint8_t* lower, const uint8_t* upper,
+                                      const uint8_t* srcBelow, const RowPlan& plan) {
+  ++rowCalls[srcBelow];
+  scaleBelowAndAverageIntoReference(out, lower, upper, srcBelow, plan);
+}
+
 int countRowCalls(int srcHeight, int dstHeight) {
   rowCalls.clear();
   const Samples src(static_cast<size_t>(3) * srcHeight, 1);
   Samples dst(static_cast<size_t>(5) * dstHeight);
   walkPlane(dst.data(), src.data(), 3, srcHeight, 5, dstHeight, 0.5f,
             PlaneKernels{countingScaleRow, countingScaleRowPair, averageRowsReference,
-                         countingScaleBelowAndAverage, averageRowsIntoReference<uint8_t>});
+                         countingScaleBelowAndAverage, averageRowsIntoReference<uint8_t>,
+                         countingScaleBelowAndAverageInto});
   int total = 0;
   for (const auto& [row, calls] : rowCalls) {
     EXPECT_LE(calls, 2) << "a source row scaled more than once per line buffer";

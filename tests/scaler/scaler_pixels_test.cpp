@@ -161,6 +161,40 @@ TYPED_TEST(PixelScaling, ThreadedEqualsSingleThreaded) {
   }
 }
 
+// Pixels of 2 to 4 bytes (8-bit RGBA, RGB and UV, 16-bit samples and
+// pairs) take 32-bit lanes: each way of fetching them (windows of 8 and of
+// 16 pixels, every second pixel, loads one by one), rows of 8K frames and
+// more, and rows whose ends fall at every place in a group.
+TYPED_TEST(PixelScaling, PixelsOfTwoToFourBytesOfWideRowsMatchTheClosedForm) {
+  using Sample = TypeParam;
+  std::vector<int> pixelChannels = {static_cast<int>(4 / sizeof(Sample)),
+                                    static_cast<int>(2 / sizeof(Sample))};
+  if (sizeof(Sample) == 1) pixelChannels.push_back(3);
+  std::vector<Shape> all;
+  for (const int channels : pixelChannels) {
+    for (const auto& [sw, dw] : std::vector<std::pair<int, int>>{
+             {7680, 3840}, {3840, 7680}, {7680, 7679}, {7679, 7680}, {7680, 5120}, {5120, 7680},
+             {7680, 2560}, {9580, 1920}, {1920, 9580}, {30001, 4003}, {4003, 30001}, {12000, 6999}})
+      all.push_back({sw, 3, dw, 4, channels});
+    for (int dw = 1; dw <= 24; ++dw)
+      for (const int sw : {1, 2, 7, 8, 9, 15, 16, 17, dw, 2 * dw, 3 * dw + 1, 5 * dw})
+        all.push_back({sw, 2, dw, 3, channels});
+  }
+  std::mt19937 rng(2024);
+  atEverySimdLevel([&] {
+    for (const Shape& s : all) {
+      Images<Sample> images(s, rng);
+      ASSERT_EQ(PixelFunctions<Sample>::whole(images.dst.rowZero(), images.dst.stride(),
+                                              images.src.rowZero(), images.src.stride(),
+                                              s.srcWidth, s.srcHeight, s.dstWidth, s.dstHeight,
+                                              s.channels, 0.5f),
+                BRESENHAM_SCALER_OK);
+      ASSERT_EQ(images.dst.packed(), images.expected(s, 0.5f)) << describe(s);
+      ASSERT_TRUE(images.dst.paddingIntact()) << describe(s);
+    }
+  });
+}
+
 TEST(PixelScaling16, AveragesTheLargestSamplesWithoutOverflow) {
   const uint16_t src[] = {65535, 65535, 65535, 65534, 65535, 65535, 65535, 65534};
   uint16_t dst[12];

@@ -68,6 +68,29 @@ TEST(SimdLevels, EachLevelTakesItsOwnRoutes) {
   }
 }
 
+// Pixels of 2 to 4 bytes at the AVX2 level take 32-bit lanes, fetched by
+// the narrowest way that every group of eight fits.
+TEST(SimdLevels, PixelsOfTwoToFourBytesTakeLanesAtTheAvx2Level) {
+  struct Expected {
+    int srcWidth, dstWidth;
+    PixelLanePlan::Fetch fetch;
+  };
+  const Expected table[] = {
+      {640, 1280, PixelLanePlan::Fetch::Window},     {1900, 1920, PixelLanePlan::Fetch::Window},
+      {1920, 1900, PixelLanePlan::Fetch::TwoWindows}, {1280, 640, PixelLanePlan::Fetch::EverySecond},
+      {1920, 640, PixelLanePlan::Fetch::Gather},     {3192, 640, PixelLanePlan::Fetch::Gather},
+  };
+  for (const Expected& e : table)
+    for (const auto& [channels, sampleBytes] :
+         {std::pair{4, 1}, std::pair{2, 2}, std::pair{3, 1}, std::pair{2, 1}, std::pair{1, 2}}) {
+      const RowPlan plan =
+          makeRowPlan(e.srcWidth, e.dstWidth, 0.5f, SimdLevel::Avx2, channels, sampleBytes);
+      EXPECT_EQ(plan.route, RowRoute::Lanes) << e.srcWidth << " -> " << e.dstWidth;
+      EXPECT_EQ(plan.pixelLanes.fetch, e.fetch) << e.srcWidth << " -> " << e.dstWidth;
+    }
+  EXPECT_EQ(makeRowPlan(640, 1280, 0.5f, SimdLevel::Ssse3, 4, 1).route, RowRoute::Walkers);
+}
+
 // Widths about the limits of the routes: the compress masks (16,384 source
 // samples), the 16-bit permute lanes (32,768), and odd widths where a
 // 64-byte window meets the end of the row.

@@ -122,7 +122,8 @@ void scaleRowFast(uint8_t* __restrict dst, const uint8_t* __restrict src,
     case RowRoute::Compress:
       scaleRowCompress(dst, src, plan);
       break;
-    case RowRoute::Gathers:  // planned for pixels of several bytes only
+    case RowRoute::Gathers:  // Gathers and Lanes are planned for pixels of several bytes only
+    case RowRoute::Lanes:
     case RowRoute::Walkers:
       walkInterleaved<uint8_t, 1>(dst, src, plan);
       break;

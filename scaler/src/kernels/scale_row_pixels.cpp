@@ -5,8 +5,19 @@
 #include "cursor_walk.h"
 #include "row_kernels.h"
 
+namespace {
+
+// Whether the plan may take the Lanes route, which pixels of 2 to 4 bytes
+// alone have.
+template <typename Sample, int kChannels>
+constexpr bool kLanePixels = kChannels * sizeof(Sample) >= 2 && kChannels * sizeof(Sample) <= 4;
+
+}  // namespace
+
 template <typename Sample, int kChannels>
 void scaleRowPixels(Sample* __restrict dst, const Sample* __restrict src, const RowPlan& plan) {
+  if constexpr (kLanePixels<Sample, kChannels>)
+    if (plan.route == RowRoute::Lanes) return scaleRowLanesAvx2<Sample, kChannels>(dst, src, plan);
   if (plan.route == RowRoute::Copy) {
     std::memcpy(dst, src, static_cast<std::size_t>(plan.dstWidth) * kChannels * sizeof(Sample));
     return;
@@ -36,6 +47,9 @@ void scaleRowPixels(Sample* __restrict dst, const Sample* __restrict src, const 
 template <typename Sample, int kChannels>
 void scaleRowPairPixels(Sample* scan, Sample* ahead, const Sample* src, const Sample* srcBelow,
                         const RowPlan& plan) {
+  if constexpr (kLanePixels<Sample, kChannels>)
+    if (plan.route == RowRoute::Lanes)
+      return scaleRowPairLanesAvx2<Sample, kChannels>(scan, ahead, src, srcBelow, plan);
   if (plan.route != RowRoute::Compress) {
     scaleRowPairBy<Sample, scaleRowPixels<Sample, kChannels>, averageRowsFast>(scan, ahead, src,
                                                                                srcBelow, plan);
@@ -49,6 +63,40 @@ void scaleRowPairPixels(Sample* scan, Sample* ahead, const Sample* src, const Sa
   averageRowsFast(scan + body, ahead + body,
                   static_cast<std::ptrdiff_t>(plan.steps.tailLength) * kChannels);
 }
+
+template <typename Sample, int kChannels>
+void scaleBelowAndAveragePixels(Sample* scan, Sample* ahead, const Sample* srcBelow,
+                                const RowPlan& plan) {
+  if constexpr (kLanePixels<Sample, kChannels>)
+    if (plan.route == RowRoute::Lanes)
+      return scaleBelowAndAverageLanesAvx2<Sample, kChannels>(scan, ahead, srcBelow, plan);
+  scaleBelowAndAverageBy<Sample, scaleRowPixels<Sample, kChannels>, averageRowsFast>(scan, ahead,
+                                                                                     srcBelow, plan);
+}
+
+template <typename Sample, int kChannels>
+void scaleBelowAndAverageIntoPixels(Sample* out, Sample* lower, const Sample* upper,
+                                    const Sample* srcBelow, const RowPlan& plan) {
+  if constexpr (kLanePixels<Sample, kChannels>)
+    if (plan.route == RowRoute::Lanes)
+      return scaleBelowAndAverageIntoLanesAvx2<Sample, kChannels>(out, lower, upper, srcBelow,
+                                                                  plan);
+  scaleBelowAndAverageIntoBy<Sample, scaleRowPixels<Sample, kChannels>, averageRowsIntoFast>(
+      out, lower, upper, srcBelow, plan);
+}
+
+#define INSTANTIATE_PIXELS(Sample, kChannels)                                                  \
+  template void scaleBelowAndAveragePixels<Sample, kChannels>(Sample*, Sample*, const Sample*, \
+                                                              const RowPlan&);                 \
+  template void scaleBelowAndAverageIntoPixels<Sample, kChannels>(                             \
+      Sample*, Sample*, const Sample*, const Sample*, const RowPlan&);
+INSTANTIATE_PIXELS(uint8_t, 2)
+INSTANTIATE_PIXELS(uint8_t, 3)
+INSTANTIATE_PIXELS(uint8_t, 4)
+INSTANTIATE_PIXELS(uint16_t, 1)
+INSTANTIATE_PIXELS(uint16_t, 2)
+INSTANTIATE_PIXELS(uint16_t, 3)
+INSTANTIATE_PIXELS(uint16_t, 4)
 
 template void scaleRowPixels<uint8_t, 2>(uint8_t*, const uint8_t*, const RowPlan&);
 template void scaleRowPixels<uint8_t, 3>(uint8_t*, const uint8_t*, const RowPlan&);

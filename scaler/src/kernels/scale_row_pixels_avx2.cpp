@@ -5,7 +5,7 @@
 // Eight cursors in 32-bit lanes, stepped eight pixels at a time, give the
 // byte offset of each destination pixel's source pixel and of its blend
 // partner (the pixel itself when not averaging: the mean of a sample with
-// itself is that sample). Two gathers of 4-byte containers fetch them, a
+// itself is that sample). Two sets of 4-byte containers fetch them, a
 // floor mean of bytes blends them, and a byte shuffle keeps the pixel's
 // own bytes of each container. A container wider than its pixel reads a
 // byte or two past it, so groups run only while every such read stays in
@@ -15,6 +15,8 @@
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <immintrin.h>
+
+#include <cstring>
 
 #define KERNEL __attribute__((target("avx2")))
 
@@ -61,6 +63,16 @@ struct PixelStore {
   __m256i pick, join, keep;
 };
 
+// The 4-byte containers at eight byte offsets, loaded one by one: on AMD's
+// Zen 3 that takes half the time of vpgatherdd.
+KERNEL inline __m256i containersAt(const uint8_t* src, __m256i offsets) {
+  alignas(32) int32_t at[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), offsets);
+  int32_t c[8];
+  for (int k = 0; k < 8; ++k) std::memcpy(&c[k], src + at[k], 4);
+  return _mm256_setr_epi32(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+}
+
 template <int kPixel>
 KERNEL RowCursor gatherGroups(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
   __m256i positions =
@@ -74,15 +86,12 @@ KERNEL RowCursor gatherGroups(uint8_t* dst, const uint8_t* src, const RowPlan& p
   const __m256i fraction = _mm256_set1_epi32(plan.groupFraction);
   const __m256i pixelBytes = _mm256_set1_epi32(kPixel);
   const PixelStore<kPixel> pixels;
-  const auto* base = reinterpret_cast<const int*>(src);
   int i = 0;
   for (; i + 8 <= plan.gatherBody; i += 8) {
     const __m256i averages = _mm256_cmpgt_epi32(fractions, lastBelowThreshold);
     const __m256i partners = _mm256_sub_epi32(positions, averages);
-    const __m256i first =
-        _mm256_i32gather_epi32(base, _mm256_mullo_epi32(positions, pixelBytes), 1);
-    const __m256i second =
-        _mm256_i32gather_epi32(base, _mm256_mullo_epi32(partners, pixelBytes), 1);
+    const __m256i first = containersAt(src, _mm256_mullo_epi32(positions, pixelBytes));
+    const __m256i second = containersAt(src, _mm256_mullo_epi32(partners, pixelBytes));
     pixels.store(dst + i * kPixel, floorMean(first, second));
     const __m256i carries = _mm256_cmpgt_epi32(fractions, lastBelowCarry);
     positions = _mm256_sub_epi32(_mm256_add_epi32(positions, whole), carries);

@@ -37,6 +37,26 @@ struct PixelBytePlan {
   std::vector<uint8_t> groupOffsets;  // 64 per group
 };
 
+// The column map of 4- and 2-byte pixels as 32-bit lanes, worked out once per
+// plane: for each group of 8 destination pixels, the source pixel its
+// windows start at, and per lane the source pixel (its offset in the
+// windows, or its index in the row for gathers) with bit 31 set where the
+// pixel averages with the next.
+struct PixelLanePlan {
+  enum class Fetch {
+    Window,      // offsets up to 7: 8 pixels from `base`, partners from `base + 1`
+    TwoWindows,  // offsets and partners up to 15: 16 pixels from `base`
+    EverySecond,  // the even pixels of 16 from `base`, never averaged
+    Gather,      // any shrink: each lane's pixel and partner loaded alone
+  };
+  Fetch fetch = Fetch::Window;
+  bool averages = false;  // whether any pixel averages
+  int groups = 0;         // the last one may be partial
+  int fullLoadGroups = 0;  // groups whose windows lie wholly in the row
+  std::vector<int32_t> bases;
+  std::vector<int32_t> lanes;  // 8 per group
+};
+
 // How the fast kernel produces a row; chosen once from the widths and the
 // SIMD level.
 enum class RowRoute {
@@ -47,6 +67,7 @@ enum class RowRoute {
   Permute,       // AVX-512 enlargements: 64 samples from one 64-byte window
                  // (64 bytes of pixels from one 128-byte window)
   Gathers,       // AVX2, AVX-512: 8-bit pixels of 2 to 4 channels, 8 by two gathers
+  Lanes,         // AVX2: 4- and 2-byte pixels as 32-bit lanes, by a column map
   Walkers,       // anything else: interleaved cursors
 };
 
@@ -98,6 +119,8 @@ struct RowPlan {
   // Permute routes over bytes rather than samples, with their tables sized
   // to the row.
   PixelBytePlan pixelBytes;
+  // 4- and 2-byte pixels at the AVX2 level.
+  PixelLanePlan pixelLanes;
 };
 
 // Both widths at least 1; for the given level (by default the active one).
@@ -130,6 +153,11 @@ using ScaleBelowAndAverageKernelOf = void (*)(Sample* scan, Sample* ahead,
 template <typename Sample>
 using AverageRowsIntoKernelOf = void (*)(Sample* out, const Sample* upper, const Sample* lower,
                                          std::ptrdiff_t count);
+// Scales the row below, `srcBelow`, into `lower` and writes its mean with
+// the scaled row `upper` into `out`; none of the three overlap.
+template <typename Sample>
+using ScaleBelowAndAverageIntoKernelOf = void (*)(Sample* out, Sample* lower, const Sample* upper,
+                                                  const Sample* srcBelow, const RowPlan& plan);
 using ScaleRowKernel = ScaleRowKernelOf<uint8_t>;
 using ScaleRowPairKernel = ScaleRowPairKernelOf<uint8_t>;
 using AverageRowsKernel = AverageRowsKernelOf<uint8_t>;
@@ -144,6 +172,9 @@ void scaleRowPairReference(Sample* scan, Sample* ahead, const Sample* src,
 template <typename Sample>
 void scaleBelowAndAverageReference(Sample* scan, Sample* ahead, const Sample* srcBelow,
                                    const RowPlan& plan);
+template <typename Sample>
+void scaleBelowAndAverageIntoReference(Sample* out, Sample* lower, const Sample* upper,
+                                       const Sample* srcBelow, const RowPlan& plan);
 
 // The row-pair kernels made of a row kernel and an averaging kernel.
 template <typename Sample, ScaleRowKernelOf<Sample> kScaleRow, AverageRowsKernelOf<Sample> kAverage>
@@ -159,14 +190,27 @@ void scaleBelowAndAverageBy(Sample* scan, Sample* ahead, const Sample* srcBelow,
   kScaleRow(ahead, srcBelow, plan);
   kAverage(scan, ahead, static_cast<std::ptrdiff_t>(plan.dstWidth) * plan.channels);
 }
+template <typename Sample, ScaleRowKernelOf<Sample> kScaleRow,
+          AverageRowsIntoKernelOf<Sample> kAverageInto>
+void scaleBelowAndAverageIntoBy(Sample* out, Sample* lower, const Sample* upper,
+                                const Sample* srcBelow, const RowPlan& plan) {
+  kScaleRow(lower, srcBelow, plan);
+  kAverageInto(out, upper, lower, static_cast<std::ptrdiff_t>(plan.dstWidth) * plan.channels);
+}
 
 // Pixels of kChannels samples by the plan's route: Copy, Compress,
-// Permute, Gathers or Walkers; and a row with the row below.
+// Permute, Gathers, Lanes or Walkers; and a row with the row below.
 template <typename Sample, int kChannels>
 void scaleRowPixels(Sample* dst, const Sample* src, const RowPlan& plan);
 template <typename Sample, int kChannels>
 void scaleRowPairPixels(Sample* scan, Sample* ahead, const Sample* src, const Sample* srcBelow,
                         const RowPlan& plan);
+template <typename Sample, int kChannels>
+void scaleBelowAndAveragePixels(Sample* scan, Sample* ahead, const Sample* srcBelow,
+                                const RowPlan& plan);
+template <typename Sample, int kChannels>
+void scaleBelowAndAverageIntoPixels(Sample* out, Sample* lower, const Sample* upper,
+                                    const Sample* srcBelow, const RowPlan& plan);
 
 // The Compress and Permute routes of pixels at the AVX-512 level: every
 // body pixel.
@@ -178,6 +222,23 @@ void scaleRowPixelsPermute(Sample* dst, const Sample* src, const RowPlan& plan);
 template <typename Sample>
 void scaleRowPairPixelsCompress(Sample* scan, Sample* ahead, const Sample* src,
                                 const Sample* srcBelow, const RowPlan& plan);
+
+// The Lanes route of pixels of 2 or 4 bytes, every body pixel: a row; a
+// row and the row below (`ahead` the row below, `scan` their mean); the row
+// below into `ahead` averaged into the row `scan` holds; the row below into
+// `lower` and its mean with the scaled row `upper` into `out`. One pass over
+// the row each.
+template <typename Sample, int kChannels>
+void scaleRowLanesAvx2(Sample* dst, const Sample* src, const RowPlan& plan);
+template <typename Sample, int kChannels>
+void scaleRowPairLanesAvx2(Sample* scan, Sample* ahead, const Sample* src, const Sample* srcBelow,
+                           const RowPlan& plan);
+template <typename Sample, int kChannels>
+void scaleBelowAndAverageLanesAvx2(Sample* scan, Sample* ahead, const Sample* srcBelow,
+                                   const RowPlan& plan);
+template <typename Sample, int kChannels>
+void scaleBelowAndAverageIntoLanesAvx2(Sample* out, Sample* lower, const Sample* upper,
+                                       const Sample* srcBelow, const RowPlan& plan);
 
 // The Gathers route: writes the first *done body pixels (a multiple of 8)
 // and returns the cursor before pixel *done.

@@ -69,6 +69,9 @@ RowRoute pixelRouteFor(int srcWidth, int dstWidth, SimdLevel level, int pixelByt
   if (level == SimdLevel::Avx512 && static_cast<long long>(srcWidth) * pixelBytes < kByteLimit &&
       static_cast<long long>(dstWidth) * pixelBytes < kByteLimit)
     return srcWidth > dstWidth ? RowRoute::Compress : RowRoute::Permute;
+  if (level == SimdLevel::Avx2 && pixelBytes >= 2 && pixelBytes <= 4 && srcWidth < (1 << 28) &&
+      dstWidth < (1 << 28))
+    return RowRoute::Lanes;
   const bool gathers =
       level == SimdLevel::Avx2 || level == SimdLevel::Avx512 || level == SimdLevel::WasmSimd128;
   if (gathers && sampleBytes == 1 && srcWidth < (1 << 28) && dstWidth < (1 << 29))
@@ -184,6 +187,65 @@ bool planPixelGroups(RowPlan& plan) {
   return true;
 }
 
+// The column map of the Lanes route, from one walk of the body: the
+// narrowest fetch that every group fits.
+void planPixelLanes(RowPlan& plan, int sampleBytes) {
+  PixelLanePlan& lanes = plan.pixelLanes;
+  const int body = plan.steps.bodyLength;
+  lanes.groups = (body + 7) / 8;
+  lanes.bases.assign(static_cast<std::size_t>(lanes.groups), 0);
+  lanes.lanes.assign(static_cast<std::size_t>(lanes.groups) * 8, 0);
+  std::vector<int32_t> positions(static_cast<std::size_t>(body));
+  std::vector<bool> averaged(static_cast<std::size_t>(body));
+  BresenhamCursor cursor(plan.steps, plan.dstWidth);
+  for (int i = 0; i < body; ++i) {
+    positions[static_cast<std::size_t>(i)] = static_cast<int32_t>(cursor.position);
+    averaged[static_cast<std::size_t>(i)] = cursor.averages();
+    lanes.averages = lanes.averages || cursor.averages();
+    cursor.step();
+  }
+  // The widest reach of a group from its first pixel: of its pixels, and of
+  // its pixels and partners.
+  long long reach = 0, reachWithPartners = 0;
+  for (int g = 0; g < lanes.groups; ++g) {
+    const int first = g * 8, end = std::min(body, first + 8);
+    for (int i = first; i < end; ++i) {
+      const long long offset = positions[static_cast<std::size_t>(i)] - positions[static_cast<std::size_t>(first)];
+      reach = std::max(reach, offset);
+      reachWithPartners = std::max(reachWithPartners, offset + averaged[static_cast<std::size_t>(i)]);
+    }
+  }
+  lanes.fetch = reach <= 7                ? PixelLanePlan::Fetch::Window
+                : reachWithPartners <= 15 ? PixelLanePlan::Fetch::TwoWindows
+                                          : PixelLanePlan::Fetch::Gather;
+  const BresenhamSteps& steps = plan.steps;
+  if (!lanes.averages && steps.wholeStep == 2 && steps.fractionStep == 0)
+    lanes.fetch = PixelLanePlan::Fetch::EverySecond;
+  const bool gather = lanes.fetch == PixelLanePlan::Fetch::Gather;
+  // A window is one register's load: 32 bytes (16 for 2-byte pixels, which
+  // widen), the second at one pixel on or eight.
+  const int pixelBytes = plan.channels * sampleBytes;
+  const long long secondWindow = lanes.fetch == PixelLanePlan::Fetch::Window ? 1 : 8;
+  const long long windowBytes = pixelBytes == 2 ? 16 : 32;
+  lanes.fullLoadGroups = 0;
+  for (int g = 0; g < lanes.groups; ++g) {
+    const int first = g * 8;
+    const int32_t base = positions[static_cast<std::size_t>(first)];
+    lanes.bases[static_cast<std::size_t>(g)] = base;
+    if (!gather && (base + secondWindow) * pixelBytes + windowBytes <=
+                       static_cast<long long>(plan.srcWidth) * pixelBytes)
+      lanes.fullLoadGroups = g + 1;
+    for (int k = 0; k < 8; ++k) {
+      // Lanes past the body repeat the last pixel, not averaged.
+      const int i = std::min(body - 1, first + k);
+      const bool averages = first + k < body && averaged[static_cast<std::size_t>(i)];
+      const int32_t at = positions[static_cast<std::size_t>(i)] - (gather ? 0 : base);
+      lanes.lanes[static_cast<std::size_t>(first + k)] =
+          static_cast<int32_t>(static_cast<uint32_t>(at) | (averages ? 0x80000000u : 0u));
+    }
+  }
+}
+
 }  // namespace
 
 RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor) {
@@ -231,6 +293,7 @@ RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level
     plan.narrowLanes = srcWidth < (1 << 15) - 256 && dstWidth < (1 << 15);
   }
   if (plan.route == RowRoute::Gathers) planGathers(plan, channels * sampleBytes);
+  if (plan.route == RowRoute::Lanes) planPixelLanes(plan, sampleBytes);
   if (singleBytes) {
     if (plan.route == RowRoute::Compress) planChunks(plan);
     if (plan.route == RowRoute::Permute) planGroups(plan);

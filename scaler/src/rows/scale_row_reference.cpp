@@ -61,12 +61,21 @@ void scaleBelowAndAverageReference(Sample* scan, Sample* ahead, const Sample* sr
       scan, ahead, srcBelow, plan);
 }
 
+template <typename Sample>
+void scaleBelowAndAverageIntoReference(Sample* out, Sample* lower, const Sample* upper,
+                                       const Sample* srcBelow, const RowPlan& plan) {
+  scaleBelowAndAverageIntoBy<Sample, scaleRowReference<Sample>, averageRowsIntoReference<Sample>>(
+      out, lower, upper, srcBelow, plan);
+}
+
 #define INSTANTIATE_REFERENCE(Sample)                                                          \
   template void scaleRowReference(Sample*, const Sample*, const RowPlan&);                     \
   template void averageRowsReference(Sample*, const Sample*, std::ptrdiff_t);                           \
   template void averageRowsIntoReference(Sample*, const Sample*, const Sample*, std::ptrdiff_t);        \
   template void scaleRowPairReference(Sample*, Sample*, const Sample*, const Sample*,          \
                                       const RowPlan&);                                         \
-  template void scaleBelowAndAverageReference(Sample*, Sample*, const Sample*, const RowPlan&);
+  template void scaleBelowAndAverageReference(Sample*, Sample*, const Sample*, const RowPlan&);   \
+  template void scaleBelowAndAverageIntoReference(Sample*, Sample*, const Sample*, const Sample*, \
+                                                  const RowPlan&);
 INSTANTIATE_REFERENCE(uint8_t)
 INSTANTIATE_REFERENCE(uint16_t)

@@ -9,8 +9,9 @@ constexpr PlaneKernelsOf<Sample> kPixelKernels{
     scaleRowPixels<Sample, kChannels>,
     scaleRowPairPixels<Sample, kChannels>,
     averageRowsFast,
-    scaleBelowAndAverageBy<Sample, scaleRowPixels<Sample, kChannels>, averageRowsFast>,
-    averageRowsIntoFast};
+    scaleBelowAndAveragePixels<Sample, kChannels>,
+    averageRowsIntoFast,
+    scaleBelowAndAverageIntoPixels<Sample, kChannels>};
 
 constexpr PlaneKernelsOf<uint8_t> kBytePixelKernels[] = {
     kFastKernels, kPixelKernels<uint8_t, 2>, kPixelKernels<uint8_t, 3>, kPixelKernels<uint8_t, 4>};

@@ -1,5 +1,6 @@
-// Each destination row is taken from source row `sourceRow`, scaled into the
-// scan line, and averaged with the scaled row below once `fraction` reaches
+// Planes written by streaming stores (the others take the walk of
+// destination_rows_walk.cpp): each destination row is taken from source row
+// `sourceRow`, scaled into the scan line, and averaged with the scaled row below once `fraction` reaches
 // the threshold. Two line buffers keep scaled rows so that no source row is
 // scaled twice for the same use: when the walk moves down onto the row last
 // scaled into the ahead line, the two buffers swap roles instead.
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include "destination_rows_walk.h"
 #include "streaming_copy.h"
 
 namespace {
@@ -71,37 +73,6 @@ class PlaneWalker {
     scanRow_ = sourceRow;
     scanAveraged_ = true;
     aheadRow_ = sourceRow + 1;
-  }
-
-  // Scales row `sourceRow` straight into destination row y, without the
-  // scan line and its copy, when the row is not averaged, no line holds it
-  // and no other destination row takes it (`nextRow` is the source row of
-  // the next destination row of the band, or -1). Not when streaming: the
-  // copy is what streams.
-  bool scaleStraightInto(int y, int sourceRow, int nextRow) {
-    if (streaming_ || nextRow == sourceRow || !needsBothRows(sourceRow)) return false;
-    kernels_.scaleRow(destinationRow(y), sourceRowAt(sourceRow), rowPlan_);
-    return true;
-  }
-
-  // Writes row `sourceRow` averaged with the row below straight into
-  // destination row y, when no other destination row takes that mean (the
-  // scan line then keeps the row itself). Not when streaming.
-  bool averageStraightInto(int y, int sourceRow) {
-    if (streaming_ || (sourceRow == scanRow_ && scanAveraged_)) return false;
-    Sample* out = destinationRow(y);
-    if (needsBothRows(sourceRow)) {
-      // The destination row holds the scaled row until the mean replaces it.
-      kernels_.scaleRowPair(out, aheadLine_, sourceRowAt(sourceRow), sourceRowAt(sourceRow + 1),
-                            rowPlan_);
-    } else {
-      fillScanLine(sourceRow);
-      if (aheadRow_ != sourceRow + 1)
-        kernels_.scaleRow(aheadLine_, sourceRowAt(sourceRow + 1), rowPlan_);
-      kernels_.averageRowsInto(out, scanLine_, aheadLine_, static_cast<std::ptrdiff_t>(rowSamples_));
-    }
-    aheadRow_ = sourceRow + 1;
-    return true;
   }
 
   // Destination rows first <= y < end get the scan line.
@@ -194,6 +165,10 @@ void walkBand(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>& buffers
     walkStraightRows(walk, buffers, firstRow, endRow);
     return;
   }
+  if (!walk.streaming) {
+    walkDestinationRows(walk, buffers, lines, firstRow, endRow);
+    return;
+  }
   const BresenhamSteps& rows = walk.rows;
   const int dstHeight = walk.shape.dstHeight;
   PlaneWalker<Sample> walker(walk, buffers, lines);
@@ -204,29 +179,10 @@ void walkBand(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>& buffers
   const int bodyEnd = endRow < rows.bodyLength ? endRow : rows.bodyLength;
   const int lastRow = walk.shape.srcHeight - 1;
   for (int y = firstRow; y < bodyEnd; ++y) {
-    const int sourceRow = static_cast<int>(cursor.position);
-    if (!cursor.averages()) {
-      BresenhamCursor next = cursor;
-      next.step();
-      const int nextRow = y + 1 < bodyEnd ? static_cast<int>(next.position)
-                          : bodyEnd < endRow ? lastRow  // the tail's row
-                                             : -1;
-      if (walker.scaleStraightInto(y, sourceRow, nextRow)) {
-        cursor.step();
-        continue;
-      }
-      walker.fillScanLine(sourceRow);
-    } else {
-      BresenhamCursor next = cursor;
-      next.step();
-      const bool meanUsedAgain =
-          y + 1 < bodyEnd && next.position == cursor.position && next.averages();
-      if (!meanUsedAgain && walker.averageStraightInto(y, sourceRow)) {
-        cursor.step();
-        continue;
-      }
-      walker.fillAveragedScanLine(sourceRow);
-    }
+    if (cursor.averages())
+      walker.fillAveragedScanLine(static_cast<int>(cursor.position));
+    else
+      walker.fillScanLine(static_cast<int>(cursor.position));
     walker.emitScanLine(y, y + 1);
     cursor.step();
   }

@@ -19,16 +19,20 @@ struct PlaneKernelsOf {
   AverageRowsKernelOf<Sample> averageRows;
   ScaleBelowAndAverageKernelOf<Sample> scaleBelowAndAverage;  // averaging with a row scaled afresh
   AverageRowsIntoKernelOf<Sample> averageRowsInto;            // an averaged row straight into its place
+  // The row below scaled and averaged with a scaled row, into two places.
+  ScaleBelowAndAverageIntoKernelOf<Sample> scaleBelowAndAverageInto;
 };
 using PlaneKernels = PlaneKernelsOf<uint8_t>;
 
 template <typename Sample>
 inline constexpr PlaneKernelsOf<Sample> kReferenceKernelsOf{
     scaleRowReference<Sample>, scaleRowPairReference<Sample>, averageRowsReference<Sample>,
-    scaleBelowAndAverageReference<Sample>, averageRowsIntoReference<Sample>};
+    scaleBelowAndAverageReference<Sample>, averageRowsIntoReference<Sample>,
+    scaleBelowAndAverageIntoReference<Sample>};
 inline constexpr PlaneKernels kReferenceKernels = kReferenceKernelsOf<uint8_t>;
-inline constexpr PlaneKernels kFastKernels{scaleRowFast, scaleRowPairFast, averageRowsFast,
-                                           scaleBelowAndAverageFast, averageRowsIntoFast};
+inline constexpr PlaneKernels kFastKernels{
+    scaleRowFast, scaleRowPairFast, averageRowsFast, scaleBelowAndAverageFast, averageRowsIntoFast,
+    scaleBelowAndAverageIntoBy<uint8_t, scaleRowFast, averageRowsIntoFast>};
 
 // The sizes of one scaling, in pixels of `channels` samples; all at least 1.
 struct PlaneShape {
