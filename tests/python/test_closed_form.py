@@ -1,6 +1,7 @@
 """scale, scale_i420 and scale_nv12 against the closed form, bit for bit,
 over random shapes, sample types, channel counts and layouts."""
 import numpy as np
+import pytest
 from hypothesis import given, strategies as st
 
 import bresenham_scaler
@@ -24,13 +25,24 @@ def test_scale_matches_closed_form(data, shape, dtype, width, height, mid_factor
     np.testing.assert_array_equal(image, before)
 
 
-@given(st.data(), image_shapes(), SAMPLE_TYPES, LENGTHS, LENGTHS)
-def test_out_view_is_written_and_nothing_else(data, shape, dtype, width, height):
+def scale_into(image, size, out):
+    return bresenham_scaler.scale(image, size, out=out)
+
+
+def plan_into(image, size, out):
+    channels = image.shape[2] if image.ndim == 3 else 1
+    plan = bresenham_scaler.Plan(image.shape[1::-1], size, channels, image.dtype)
+    return plan(image, out)
+
+
+@pytest.mark.parametrize("scale_into", [scale_into, plan_into], ids=["scale", "plan"])
+@given(data=st.data(), shape=image_shapes(), dtype=SAMPLE_TYPES, width=LENGTHS, height=LENGTHS)
+def test_out_view_is_written_and_nothing_else(scale_into, data, shape, dtype, width, height):
     image = data.draw(strided_views(shape, dtype)).view
     out_shape = (height, width) + shape[2:]
     out = data.draw(strided_views(out_shape, dtype, writable=True))
     before = out.base.copy()
-    result = bresenham_scaler.scale(image, (width, height), out=out.view)
+    result = scale_into(image, (width, height), out.view)
     assert result is out.view
     np.testing.assert_array_equal(result, scaled(image, (width, height)))
     outside = ~out.footprint()

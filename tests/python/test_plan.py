@@ -25,19 +25,6 @@ def test_a_plan_gives_the_closed_form(data, shape, dtype, width, height, mid_fac
         np.testing.assert_array_equal(result, expected)
 
 
-@given(st.data(), image_shapes(), SAMPLE_TYPES, LENGTHS, LENGTHS)
-def test_out_view_is_written_and_nothing_else(data, shape, dtype, width, height):
-    image = data.draw(strided_views(shape, dtype)).view
-    channels = shape[2] if len(shape) == 3 else 1
-    out = data.draw(strided_views((height, width) + shape[2:], dtype, writable=True))
-    before = out.base.copy()
-    result = Plan((shape[1], shape[0]), (width, height), channels, dtype)(image, out.view)
-    assert result is out.view
-    np.testing.assert_array_equal(result, scaled(image, (width, height)))
-    outside = ~out.footprint()
-    np.testing.assert_array_equal(out.base[outside], before[outside])
-
-
 def test_threads_running_one_plan_at_once_get_scales_bytes():
     rng = np.random.default_rng(25)
     images = [rng.integers(0, 65536, (301, 403, 3), dtype=np.uint16) for _ in range(4)]
