@@ -69,8 +69,9 @@ TEST(SimdLevels, EachLevelTakesItsOwnRoutes) {
 }
 
 // Pixels of 2 to 4 bytes at the AVX2 level take 32-bit lanes, fetched by
-// the narrowest way that every group of eight fits.
-TEST(SimdLevels, PixelsOfTwoToFourBytesTakeLanesAtTheAvx2Level) {
+// the narrowest way that every group of eight fits; 6-byte pixels 64-bit
+// lanes, by gathers at every shape.
+TEST(SimdLevels, PixelsOfTwoToSixBytesTakeLanesAtTheAvx2Level) {
   struct Expected {
     int srcWidth, dstWidth;
     PixelLanePlan::Fetch fetch;
@@ -88,6 +89,11 @@ TEST(SimdLevels, PixelsOfTwoToFourBytesTakeLanesAtTheAvx2Level) {
       EXPECT_EQ(plan.route, RowRoute::Lanes) << e.srcWidth << " -> " << e.dstWidth;
       EXPECT_EQ(plan.pixelLanes.fetch, e.fetch) << e.srcWidth << " -> " << e.dstWidth;
     }
+  for (const Expected& e : table) {
+    const RowPlan plan = makeRowPlan(e.srcWidth, e.dstWidth, 0.5f, SimdLevel::Avx2, 3, 2);
+    EXPECT_EQ(plan.route, RowRoute::Lanes) << e.srcWidth << " -> " << e.dstWidth;
+    EXPECT_EQ(plan.pixelLanes.fetch, PixelLanePlan::Fetch::Gather);
+  }
   EXPECT_EQ(makeRowPlan(640, 1280, 0.5f, SimdLevel::Ssse3, 4, 1).route, RowRoute::Walkers);
 }
 

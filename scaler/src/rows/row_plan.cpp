@@ -69,8 +69,8 @@ RowRoute pixelRouteFor(int srcWidth, int dstWidth, SimdLevel level, int pixelByt
   if (level == SimdLevel::Avx512 && static_cast<long long>(srcWidth) * pixelBytes < kByteLimit &&
       static_cast<long long>(dstWidth) * pixelBytes < kByteLimit)
     return srcWidth > dstWidth ? RowRoute::Compress : RowRoute::Permute;
-  if (level == SimdLevel::Avx2 && pixelBytes >= 2 && pixelBytes <= 4 && srcWidth < (1 << 28) &&
-      dstWidth < (1 << 28))
+  const bool lanePixels = (pixelBytes >= 2 && pixelBytes <= 4) || pixelBytes == 6;
+  if (level == SimdLevel::Avx2 && lanePixels && srcWidth < (1 << 28) && dstWidth < (1 << 28))
     return RowRoute::Lanes;
   const bool gathers =
       level == SimdLevel::Avx2 || level == SimdLevel::Avx512 || level == SimdLevel::WasmSimd128;
@@ -221,19 +221,25 @@ void planPixelLanes(RowPlan& plan, int sampleBytes) {
   const BresenhamSteps& steps = plan.steps;
   if (!lanes.averages && steps.wholeStep == 2 && steps.fractionStep == 0)
     lanes.fetch = PixelLanePlan::Fetch::EverySecond;
+  const int pixelBytes = plan.channels * sampleBytes;
+  // 6-byte pixels fill no 32-bit lane, so no window of them either.
+  if (pixelBytes == 6) lanes.fetch = PixelLanePlan::Fetch::Gather;
   const bool gather = lanes.fetch == PixelLanePlan::Fetch::Gather;
   // A window is one register's load: 32 bytes (16 for 2-byte pixels, which
-  // widen), the second at one pixel on or eight.
-  const int pixelBytes = plan.channels * sampleBytes;
+  // widen), the second at one pixel on or eight. A gather loads each pixel
+  // with the next one: 4 bytes for 2-byte pixels, 8 for 3 and 4, 16 for 6.
   const long long secondWindow = lanes.fetch == PixelLanePlan::Fetch::Window ? 1 : 8;
   const long long windowBytes = pixelBytes == 2 ? 16 : 32;
+  const long long pairBytes = pixelBytes == 2 ? 4 : pixelBytes == 6 ? 16 : 8;
+  const long long rowBytes = static_cast<long long>(plan.srcWidth) * pixelBytes;
   lanes.fullLoadGroups = 0;
   for (int g = 0; g < lanes.groups; ++g) {
     const int first = g * 8;
     const int32_t base = positions[static_cast<std::size_t>(first)];
+    const int32_t last = positions[static_cast<std::size_t>(std::min(body, first + 8) - 1)];
     lanes.bases[static_cast<std::size_t>(g)] = base;
-    if (!gather && (base + secondWindow) * pixelBytes + windowBytes <=
-                       static_cast<long long>(plan.srcWidth) * pixelBytes)
+    if (gather ? static_cast<long long>(last) * pixelBytes + pairBytes <= rowBytes
+               : (base + secondWindow) * pixelBytes + windowBytes <= rowBytes)
       lanes.fullLoadGroups = g + 1;
     for (int k = 0; k < 8; ++k) {
       // Lanes past the body repeat the last pixel, not averaged.
