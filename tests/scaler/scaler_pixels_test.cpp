@@ -164,9 +164,9 @@ TYPED_TEST(PixelScaling, ThreadedEqualsSingleThreaded) {
 // Pixels of 2 to 4 bytes (8-bit RGBA, RGB and UV, 16-bit samples and
 // pairs) take 32-bit lanes and 6-byte ones (16-bit RGB) 64-bit lanes: each
 // way of fetching them (windows of 8 and of 16 pixels, every second pixel,
-// loads one by one, of a pixel with its neighbour), rows of 8K frames and
-// more, shrinks by x5 and more, and rows whose ends fall at every place in
-// a group.
+// exact doublings, loads one by one, of a pixel with its neighbour), rows
+// of 8K frames and more, shrinks by x5 and more, and rows whose ends fall
+// at every place in a group.
 TYPED_TEST(PixelScaling, PixelsInLanesOfWideRowsMatchTheClosedForm) {
   using Sample = TypeParam;
   std::vector<int> pixelChannels = {static_cast<int>(4 / sizeof(Sample)),
@@ -182,6 +182,8 @@ TYPED_TEST(PixelScaling, PixelsInLanesOfWideRowsMatchTheClosedForm) {
     for (int dw = 1; dw <= 24; ++dw)
       for (const int sw : {1, 2, 7, 8, 9, 15, 16, 17, dw, 2 * dw, 3 * dw + 1, 5 * dw})
         all.push_back({sw, 2, dw, 3, channels});
+    // Exact doublings, their last pairs of groups at every place.
+    for (int sw = 8; sw <= 40; ++sw) all.push_back({sw, 2, 2 * sw, 3, channels});
   }
   std::mt19937 rng(2024);
   atEverySimdLevel([&] {

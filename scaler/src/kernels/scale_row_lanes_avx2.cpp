@@ -418,6 +418,25 @@ enum class Outputs {
   BelowAverageInto,   // second = the scaled row below, first = its mean with `upper`
 };
 
+// A group's outputs at `byte` (of `count` pixels): `scaled` the scaled
+// row (Row, Pair), `below` the scaled row below (all but Row).
+template <typename Sample, int kBytes, Outputs kOutputs, bool kWhole>
+KERNEL inline void writeGroup(uint8_t* first, uint8_t* second, const uint8_t* upper,
+                              std::ptrdiff_t byte, int count,
+                              typename PixelLanes<kBytes>::Stored scaled,
+                              typename PixelLanes<kBytes>::Stored below) {
+  if constexpr (kOutputs == Outputs::Row) {
+    storeGroup<kBytes, kWhole>(first + byte, count, scaled);
+  } else {
+    typename PixelLanes<kBytes>::Stored above = scaled;
+    if constexpr (kOutputs != Outputs::Pair)
+      above = loadGroup<kBytes, kWhole>(
+          (kOutputs == Outputs::BelowAverage ? first : upper) + byte, count);
+    storeGroup<kBytes, kWhole>(second + byte, count, below);
+    storeGroup<kBytes, kWhole>(first + byte, count, floorMean<Sample>(above, below));
+  }
+}
+
 // The groups from `begin` to `end`; kWhole: their windows in the row and
 // their eight pixels in the body.
 template <typename Sample, int kBytes, PixelLanePlan::Fetch kFetch, bool kAverages,
@@ -431,27 +450,64 @@ KERNEL inline void lanesGroups(uint8_t* first, uint8_t* second, const uint8_t* u
   const int32_t* laneMap = map.lanes.data();
   for (int g = begin; g < end; ++g) {
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(g) * 8;
-    const std::ptrdiff_t byte = at * kBytes;
     const long long base = bases[g];
     const int count = static_cast<int>(std::min<std::ptrdiff_t>(8, body - at));
 #define SCALED(row) \
   Pixels::stored(scaledGroup<Sample, kBytes, kFetch, kAverages, kWhole>(row, laneMap + at, base))
-    if constexpr (kOutputs == Outputs::Row) {
-      storeGroup<kBytes, kWhole>(first + byte, count, SCALED(src));
-    } else {
-      const Stored below = SCALED(srcBelow);
-      Stored above;
-      if constexpr (kOutputs == Outputs::Pair) {
-        above = SCALED(src);
-      } else {
-        above = loadGroup<kBytes, kWhole>(
-            (kOutputs == Outputs::BelowAverage ? first : upper) + byte, count);
-      }
-      storeGroup<kBytes, kWhole>(second + byte, count, below);
-      storeGroup<kBytes, kWhole>(first + byte, count, floorMean<Sample>(above, below));
-    }
+    Stored scaled{}, below{};
+    if constexpr (kOutputs == Outputs::Row || kOutputs == Outputs::Pair) scaled = SCALED(src);
+    if constexpr (kOutputs != Outputs::Row) below = SCALED(srcBelow);
 #undef SCALED
+    writeGroup<Sample, kBytes, kOutputs, kWhole>(first, second, upper, at * kBytes, count, scaled,
+                                                 below);
   }
+}
+
+// Groups g and g + 1 of an exact doubling, from the 8 pixels at `base` (the
+// base of group g) and the 8 one on: the pixels and their means with the
+// next, interleaved.
+template <typename Sample, int kBytes>
+KERNEL inline void doubledGroups(const uint8_t* src, long long base,
+                                 typename PixelLanes<kBytes>::Stored& low,
+                                 typename PixelLanes<kBytes>::Stored& high) {
+  const uint8_t* at = src + base * kBytes;
+  if constexpr (kBytes == 4) {
+    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 4));
+    const __m256i means = floorMean<Sample>(pixels, next);
+    const __m256i first = _mm256_unpacklo_epi32(pixels, means);
+    const __m256i second = _mm256_unpackhi_epi32(pixels, means);
+    low = _mm256_permute2x128_si256(first, second, 0x20);
+    high = _mm256_permute2x128_si256(first, second, 0x31);
+  } else {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2));
+    const __m128i means = floorMean<Sample>(pixels, next);
+    low = _mm_unpacklo_epi16(pixels, means);
+    high = _mm_unpackhi_epi16(pixels, means);
+  }
+}
+
+// The whole groups of an exact doubling two at a time (group g's base is
+// pixel 4 g); returns the groups done.
+template <typename Sample, int kBytes, Outputs kOutputs>
+KERNEL inline int doubledBody(uint8_t* first, uint8_t* second, const uint8_t* upper,
+                              const uint8_t* src, const uint8_t* srcBelow, int whole) {
+  using Stored = typename PixelLanes<kBytes>::Stored;
+  int g = 0;
+  for (; g + 2 <= whole; g += 2) {
+    const long long base = static_cast<long long>(g) * 4;
+    Stored scaled[2]{}, below[2]{};
+    if constexpr (kOutputs == Outputs::Row || kOutputs == Outputs::Pair)
+      doubledGroups<Sample, kBytes>(src, base, scaled[0], scaled[1]);
+    if constexpr (kOutputs != Outputs::Row)
+      doubledGroups<Sample, kBytes>(srcBelow, base, below[0], below[1]);
+    const std::ptrdiff_t byte = static_cast<std::ptrdiff_t>(g) * 8 * kBytes;
+    writeGroup<Sample, kBytes, kOutputs, true>(first, second, upper, byte, 8, scaled[0], below[0]);
+    writeGroup<Sample, kBytes, kOutputs, true>(first, second, upper, byte + 8 * kBytes, 8,
+                                               scaled[1], below[1]);
+  }
+  return g;
 }
 
 // Every body group: those whose windows and pixels are whole, then the rest.
@@ -470,8 +526,13 @@ KERNEL void lanesBody(uint8_t* first, uint8_t* second, const uint8_t* upper, con
                                 : (rowBytes - kSlackBytes<kBytes>) / (8 * kBytes);
     whole = static_cast<int>(std::min<long long>(whole, roomy));
   }
-  lanesGroups<Sample, kBytes, kFetch, kAverages, kOutputs, true>(first, second, upper, src,
-                                                                 srcBelow, map, body, 0, whole);
+  if constexpr (kFetch == PixelLanePlan::Fetch::Doubling) {
+    // The last groups, past the pairs, as any window's: pixel by pixel.
+    whole = doubledBody<Sample, kBytes, kOutputs>(first, second, upper, src, srcBelow, whole);
+  } else {
+    lanesGroups<Sample, kBytes, kFetch, kAverages, kOutputs, true>(first, second, upper, src,
+                                                                   srcBelow, map, body, 0, whole);
+  }
   lanesGroups<Sample, kBytes, kFetch, kAverages, kOutputs, false>(
       first, second, upper, src, srcBelow, map, body, whole, map.groups);
 }
@@ -506,6 +567,10 @@ void lanesByFetch(Sample* first, Sample* second, const Sample* upper, const Samp
         return lanesByAverages<Sample, kBytes, Fetch::TwoWindows, kOutputs>(a, b, u, s, sb, plan);
       case Fetch::EverySecond:
         return lanesBody<Sample, kBytes, Fetch::EverySecond, false, kOutputs>(a, b, u, s, sb, plan);
+      case Fetch::Doubling:
+        if constexpr (kBytes == 2 || kBytes == 4)
+          return lanesBody<Sample, kBytes, Fetch::Doubling, true, kOutputs>(a, b, u, s, sb, plan);
+        break;
       case Fetch::Gather:
         return lanesByAverages<Sample, kBytes, Fetch::Gather, kOutputs>(a, b, u, s, sb, plan);
     }

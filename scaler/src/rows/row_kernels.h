@@ -49,6 +49,8 @@ struct PixelLanePlan {
     TwoWindows,  // offsets and partners up to 15: 16 pixels from `base`
     EverySecond,  // the even pixels of 16 from `base`, never averaged
     Gather,      // any shrink: each lane's pixel and partner loaded alone
+    Doubling,    // exact x2 of 2- and 4-byte pixels: 8 pixels and their means
+                 // with the next, interleaved
   };
   Fetch fetch = Fetch::Window;
   bool averages = false;  // whether any pixel averages

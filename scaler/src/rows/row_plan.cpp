@@ -222,13 +222,24 @@ void planPixelLanes(RowPlan& plan, int sampleBytes) {
   if (!lanes.averages && steps.wholeStep == 2 && steps.fractionStep == 0)
     lanes.fetch = PixelLanePlan::Fetch::EverySecond;
   const int pixelBytes = plan.channels * sampleBytes;
+  // An exact doubling: pixel i is source pixel i / 2, the odd ones averaged.
+  if (lanes.fetch == PixelLanePlan::Fetch::Window && (pixelBytes == 2 || pixelBytes == 4)) {
+    bool doubling = true;
+    for (int i = 0; doubling && i < body; ++i)
+      doubling = positions[static_cast<std::size_t>(i)] == i / 2 &&
+                 averaged[static_cast<std::size_t>(i)] == (i % 2 == 1);
+    if (doubling) lanes.fetch = PixelLanePlan::Fetch::Doubling;
+  }
   // 6-byte pixels fill no 32-bit lane, so no window of them either.
   if (pixelBytes == 6) lanes.fetch = PixelLanePlan::Fetch::Gather;
   const bool gather = lanes.fetch == PixelLanePlan::Fetch::Gather;
   // A window is one register's load: 32 bytes (16 for 2-byte pixels, which
   // widen), the second at one pixel on or eight. A gather loads each pixel
   // with the next one: 4 bytes for 2-byte pixels, 8 for 3 and 4, 16 for 6.
-  const long long secondWindow = lanes.fetch == PixelLanePlan::Fetch::Window ? 1 : 8;
+  const long long secondWindow = lanes.fetch == PixelLanePlan::Fetch::Window ||
+                                         lanes.fetch == PixelLanePlan::Fetch::Doubling
+                                     ? 1
+                                     : 8;
   const long long windowBytes = pixelBytes == 2 ? 16 : 32;
   const long long pairBytes = pixelBytes == 2 ? 4 : pixelBytes == 6 ? 16 : 8;
   const long long rowBytes = static_cast<long long>(plan.srcWidth) * pixelBytes;
