@@ -88,7 +88,10 @@ TEST(SimdLevels, PixelsOfTwoToSixBytesTakeLanesAtTheAvx2Level) {
       const RowPlan plan =
           makeRowPlan(e.srcWidth, e.dstWidth, 0.5f, SimdLevel::Avx2, channels, sampleBytes);
       EXPECT_EQ(plan.route, RowRoute::Lanes) << e.srcWidth << " -> " << e.dstWidth;
-      EXPECT_EQ(plan.pixelLanes.fetch, e.fetch) << e.srcWidth << " -> " << e.dstWidth;
+      // 2-byte pixels take the two windows' 16 pixels as words.
+      const bool words = e.fetch == PixelLanePlan::Fetch::TwoWindows && channels * sampleBytes == 2;
+      EXPECT_EQ(plan.pixelLanes.fetch, words ? PixelLanePlan::Fetch::Words : e.fetch)
+          << e.srcWidth << " -> " << e.dstWidth;
     }
   // Exact doublings of 2- and 4-byte pixels interleave pixels and means.
   for (const auto& [channels, sampleBytes, fetch] :

@@ -411,6 +411,37 @@ KERNEL inline typename PixelLanes<kBytes>::Lanes scaledGroup(const uint8_t* src,
   }
 }
 
+// A whole group of 2-byte pixels from the 16 at `base`: one vpermd gives
+// each 128-bit half the 4 dwords its pixels and partners lie in, one pshufb
+// its 4 pixels and then their 4 partners, which a byte shift lines up for
+// the mean.
+template <typename Sample, bool kAverages>
+KERNEL inline __m128i wordsGroup(const uint8_t* src, const PixelLanePlan& map, int g,
+                                 long long base) {
+  const std::size_t at = static_cast<std::size_t>(g);
+  const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + base * 2));
+  const __m256i halves = _mm256_permutevar8x32_epi32(
+      window, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&map.wordDwords[at * 8])));
+  const __m256i both = _mm256_shuffle_epi8(
+      halves, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&map.wordBytes[at * 32])));
+  __m256i pixels = both;
+  if constexpr (kAverages) pixels = floorMean<Sample>(both, _mm256_srli_si256(both, 8));
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(pixels, 0x08));
+}
+
+// A group's scaled pixels in their stored form.
+template <typename Sample, int kBytes, PixelLanePlan::Fetch kFetch, bool kAverages, bool kWhole>
+KERNEL inline typename PixelLanes<kBytes>::Stored storedGroup(const uint8_t* src,
+                                                              const PixelLanePlan& map, int g,
+                                                              long long base) {
+  if constexpr (kFetch == PixelLanePlan::Fetch::Words && kWhole) {
+    return wordsGroup<Sample, kAverages>(src, map, g, base);
+  } else {
+    return PixelLanes<kBytes>::stored(scaledGroup<Sample, kBytes, kFetch, kAverages, kWhole>(
+        src, map.lanes.data() + static_cast<std::ptrdiff_t>(g) * 8, base));
+  }
+}
+
 enum class Outputs {
   Row,                // first = the scaled row
   Pair,               // second = the scaled row below, first = the mean of both
@@ -447,13 +478,11 @@ KERNEL inline void lanesGroups(uint8_t* first, uint8_t* second, const uint8_t* u
   using Pixels = PixelLanes<kBytes>;
   using Stored = typename Pixels::Stored;
   const int32_t* bases = map.bases.data();
-  const int32_t* laneMap = map.lanes.data();
   for (int g = begin; g < end; ++g) {
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(g) * 8;
     const long long base = bases[g];
     const int count = static_cast<int>(std::min<std::ptrdiff_t>(8, body - at));
-#define SCALED(row) \
-  Pixels::stored(scaledGroup<Sample, kBytes, kFetch, kAverages, kWhole>(row, laneMap + at, base))
+#define SCALED(row) storedGroup<Sample, kBytes, kFetch, kAverages, kWhole>(row, map, g, base)
     Stored scaled{}, below{};
     if constexpr (kOutputs == Outputs::Row || kOutputs == Outputs::Pair) scaled = SCALED(src);
     if constexpr (kOutputs != Outputs::Row) below = SCALED(srcBelow);
@@ -567,6 +596,10 @@ void lanesByFetch(Sample* first, Sample* second, const Sample* upper, const Samp
         return lanesByAverages<Sample, kBytes, Fetch::TwoWindows, kOutputs>(a, b, u, s, sb, plan);
       case Fetch::EverySecond:
         return lanesBody<Sample, kBytes, Fetch::EverySecond, false, kOutputs>(a, b, u, s, sb, plan);
+      case Fetch::Words:
+        if constexpr (kBytes == 2)
+          return lanesByAverages<Sample, kBytes, Fetch::Words, kOutputs>(a, b, u, s, sb, plan);
+        break;
       case Fetch::Doubling:
         if constexpr (kBytes == 2 || kBytes == 4)
           return lanesBody<Sample, kBytes, Fetch::Doubling, true, kOutputs>(a, b, u, s, sb, plan);

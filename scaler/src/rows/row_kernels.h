@@ -51,6 +51,8 @@ struct PixelLanePlan {
     Gather,      // any shrink: each lane's pixel and partner loaded alone
     Doubling,    // exact x2 of 2- and 4-byte pixels: 8 pixels and their means
                  // with the next, interleaved
+    Words,       // shrinks of 2-byte pixels to about 1.9 times: 16 pixels from
+                 // `base` by one vpermd and one pshufb of pixels and partners
   };
   Fetch fetch = Fetch::Window;
   bool averages = false;  // whether any pixel averages
@@ -59,6 +61,10 @@ struct PixelLanePlan {
                            // pixels after them) lie wholly in the row
   std::vector<int32_t> bases;
   std::vector<int32_t> lanes;  // 8 per group
+  // Words: per group, the window's dwords for each 128-bit half (8), and
+  // the bytes of those that make its 4 pixels, then their partners (32).
+  std::vector<int32_t> wordDwords;
+  std::vector<int8_t> wordBytes;
 };
 
 // How the fast kernel produces a row; chosen once from the widths and the

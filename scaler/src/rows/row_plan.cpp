@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 #include "row_kernels.h"
 
@@ -187,6 +188,37 @@ bool planPixelGroups(RowPlan& plan) {
   return true;
 }
 
+// The Words fetch of 2-byte pixels from the lanes of TwoWindows, where each
+// half group's pixels and partners lie within 4 dwords of the window.
+void planWords(PixelLanePlan& lanes) {
+  const std::size_t groups = static_cast<std::size_t>(lanes.groups);
+  std::vector<int32_t> dwords(groups * 8);
+  std::vector<int8_t> bytes(groups * 32);
+  for (std::size_t g = 0; g < groups; ++g) {
+    for (int half = 0; half < 2; ++half) {
+      const int32_t* lane = &lanes.lanes[g * 8 + static_cast<std::size_t>(half) * 4];
+      const auto offset = [&](int k) { return lane[k] & 0x7FFFFFFF; };
+      const auto partner = [&](int k) { return offset(k) + (lane[k] < 0 ? 1 : 0); };
+      const int first = std::min(offset(0) / 2, 4);
+      int last = 0;
+      for (int k = 0; k < 4; ++k) last = std::max(last, partner(k) / 2);
+      if (last - first > 3) return;  // not planned: TwoWindows stays
+      for (int j = 0; j < 4; ++j) dwords[g * 8 + static_cast<std::size_t>(half * 4 + j)] = first + j;
+      int8_t* out = &bytes[g * 32 + static_cast<std::size_t>(half) * 16];
+      for (int k = 0; k < 4; ++k) {
+        const int pixel = offset(k) - 2 * first, next = partner(k) - 2 * first;
+        out[2 * k] = static_cast<int8_t>(2 * pixel);
+        out[2 * k + 1] = static_cast<int8_t>(2 * pixel + 1);
+        out[8 + 2 * k] = static_cast<int8_t>(2 * next);
+        out[8 + 2 * k + 1] = static_cast<int8_t>(2 * next + 1);
+      }
+    }
+  }
+  lanes.wordDwords = std::move(dwords);
+  lanes.wordBytes = std::move(bytes);
+  lanes.fetch = PixelLanePlan::Fetch::Words;
+}
+
 // The column map of the Lanes route, from one walk of the body: the
 // narrowest fetch that every group fits.
 void planPixelLanes(RowPlan& plan, int sampleBytes) {
@@ -261,6 +293,7 @@ void planPixelLanes(RowPlan& plan, int sampleBytes) {
           static_cast<int32_t>(static_cast<uint32_t>(at) | (averages ? 0x80000000u : 0u));
     }
   }
+  if (pixelBytes == 2 && lanes.fetch == PixelLanePlan::Fetch::TwoWindows) planWords(lanes);
 }
 
 }  // namespace
