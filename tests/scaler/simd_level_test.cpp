@@ -94,9 +94,10 @@ TEST(SimdLevels, PixelsOfTwoToSixBytesTakeLanesAtTheAvx2Level) {
           << e.srcWidth << " -> " << e.dstWidth;
     }
   // Exact doublings of 2- and 4-byte pixels interleave pixels and means.
+  using Fetch = PixelLanePlan::Fetch;
   for (const auto& [channels, sampleBytes, fetch] :
-       {std::tuple{4, 1, PixelLanePlan::Fetch::Doubling}, std::tuple{1, 2, PixelLanePlan::Fetch::Doubling},
-        std::tuple{2, 1, PixelLanePlan::Fetch::Doubling}, std::tuple{3, 1, PixelLanePlan::Fetch::Window}})
+       {std::tuple{4, 1, Fetch::Doubling}, std::tuple{1, 2, Fetch::Doubling},
+        std::tuple{2, 1, Fetch::Doubling}, std::tuple{3, 1, Fetch::Window}})
     EXPECT_EQ(makeRowPlan(640, 1280, 0.5f, SimdLevel::Avx2, channels, sampleBytes).pixelLanes.fetch,
               fetch)
         << channels << " x " << sampleBytes;

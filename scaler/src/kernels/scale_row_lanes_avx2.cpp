@@ -109,7 +109,7 @@ struct OneRegister {
 
 // Lane k's source pixel in a gather's group.
 template <int kBytes>
-inline const uint8_t* pixelAt(const uint8_t* src, const uint32_t* lanes, int k) {
+inline const uint8_t* lanePixel(const uint8_t* src, const uint32_t* lanes, int k) {
   return src + pixelOf(lanes, k) * kBytes;
 }
 
@@ -129,15 +129,17 @@ struct PixelLanes<4> : OneRegister<32> {
   // the even and the odd 32-bit lanes of the two come out in order.
   KERNEL static void pairs(const uint8_t* src, const uint32_t* lanes, __m256i& taken,
                            __m256i& next) {
-    pairsOf(twoQuads(pixelAt<4>(src, lanes, 0), pixelAt<4>(src, lanes, 1)),
-            twoQuads(pixelAt<4>(src, lanes, 2), pixelAt<4>(src, lanes, 3)),
-            twoQuads(pixelAt<4>(src, lanes, 4), pixelAt<4>(src, lanes, 5)),
-            twoQuads(pixelAt<4>(src, lanes, 6), pixelAt<4>(src, lanes, 7)), taken, next);
+    pairsOf(twoQuads(lanePixel<4>(src, lanes, 0), lanePixel<4>(src, lanes, 1)),
+            twoQuads(lanePixel<4>(src, lanes, 2), lanePixel<4>(src, lanes, 3)),
+            twoQuads(lanePixel<4>(src, lanes, 4), lanePixel<4>(src, lanes, 5)),
+            twoQuads(lanePixel<4>(src, lanes, 6), lanePixel<4>(src, lanes, 7)), taken, next);
   }
   KERNEL static void pairsOf(__m128i p01, __m128i p23, __m128i p45, __m128i p67, __m256i& taken,
                              __m256i& next) {
-    const __m256 a = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(p01), p45, 1));
-    const __m256 b = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(p23), p67, 1));
+    const __m256 a =
+        _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(p01), p45, 1));
+    const __m256 b =
+        _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(p23), p67, 1));
     taken = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
     next = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD));
   }
@@ -203,7 +205,7 @@ struct PixelLanes<3> : OneRegister<32> {
   }
   // As for 4-byte pixels, each pair's 6 bytes widened to two lanes.
   KERNEL static __m128i twoPairs(const uint8_t* src, const uint32_t* lanes, int k) {
-    return _mm_shuffle_epi8(twoQuads(pixelAt<3>(src, lanes, k), pixelAt<3>(src, lanes, k + 1)),
+    return _mm_shuffle_epi8(twoQuads(lanePixel<3>(src, lanes, k), lanePixel<3>(src, lanes, k + 1)),
                             _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 8, 9, 10, -1, 11, 12, 13, -1));
   }
   KERNEL static void pairs(const uint8_t* src, const uint32_t* lanes, __m256i& taken,
@@ -255,8 +257,8 @@ struct PixelLanes<6> {
                                  int k) {
     const __m256i both = _mm256_inserti128_si256(
         _mm256_castsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixelAt<6>(src, lanes, k)))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixelAt<6>(src, lanes, k + 4))), 1);
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanePixel<6>(src, lanes, k)))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanePixel<6>(src, lanes, k + 4))), 1);
     if constexpr (!kAverages) return both;
     const __m256i partners = blendByLanes(both, _mm256_srli_si256(both, 6), averaging);
     return floorMean<Sample>(both, partners);

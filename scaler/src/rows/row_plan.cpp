@@ -203,7 +203,8 @@ void planWords(PixelLanePlan& lanes) {
       int last = 0;
       for (int k = 0; k < 4; ++k) last = std::max(last, partner(k) / 2);
       if (last - first > 3) return;  // not planned: TwoWindows stays
-      for (int j = 0; j < 4; ++j) dwords[g * 8 + static_cast<std::size_t>(half * 4 + j)] = first + j;
+      for (int j = 0; j < 4; ++j)
+        dwords[g * 8 + static_cast<std::size_t>(half * 4 + j)] = first + j;
       int8_t* out = &bytes[g * 32 + static_cast<std::size_t>(half) * 16];
       for (int k = 0; k < 4; ++k) {
         const int pixel = offset(k) - 2 * first, next = partner(k) - 2 * first;
