@@ -162,23 +162,28 @@ TYPED_TEST(PixelScaling, ThreadedEqualsSingleThreaded) {
 }
 
 // Pixels of 2 to 4 bytes (8-bit RGBA, RGB and UV, 16-bit samples and
-// pairs) take 32-bit lanes: each way of fetching them (windows of 8 and of
-// 16 pixels, every second pixel, loads one by one), rows of 8K frames and
-// more, and rows whose ends fall at every place in a group.
-TYPED_TEST(PixelScaling, PixelsOfTwoToFourBytesOfWideRowsMatchTheClosedForm) {
+// pairs) take 32-bit lanes and 6-byte ones (16-bit RGB) 64-bit lanes: each
+// way of fetching them (windows of 8 and of 16 pixels, every second pixel,
+// exact doublings, loads one by one, of a pixel with its neighbour), rows
+// of 8K frames and more, shrinks by x5 and more, and rows whose ends fall
+// at every place in a group.
+TYPED_TEST(PixelScaling, PixelsInLanesOfWideRowsMatchTheClosedForm) {
   using Sample = TypeParam;
   std::vector<int> pixelChannels = {static_cast<int>(4 / sizeof(Sample)),
                                     static_cast<int>(2 / sizeof(Sample))};
-  if (sizeof(Sample) == 1) pixelChannels.push_back(3);
+  pixelChannels.push_back(3);
   std::vector<Shape> all;
   for (const int channels : pixelChannels) {
     for (const auto& [sw, dw] : std::vector<std::pair<int, int>>{
              {7680, 3840}, {3840, 7680}, {7680, 7679}, {7679, 7680}, {7680, 5120}, {5120, 7680},
-             {7680, 2560}, {9580, 1920}, {1920, 9580}, {30001, 4003}, {4003, 30001}, {12000, 6999}})
+             {7680, 2560}, {9580, 1920}, {1920, 9580}, {30001, 4003}, {4003, 30001}, {12000, 6999},
+             {7680, 1536}, {7681, 960}, {30001, 2999}})
       all.push_back({sw, 3, dw, 4, channels});
     for (int dw = 1; dw <= 24; ++dw)
       for (const int sw : {1, 2, 7, 8, 9, 15, 16, 17, dw, 2 * dw, 3 * dw + 1, 5 * dw})
         all.push_back({sw, 2, dw, 3, channels});
+    // Exact doublings, their last pairs of groups at every place.
+    for (int sw = 8; sw <= 40; ++sw) all.push_back({sw, 2, 2 * sw, 3, channels});
   }
   std::mt19937 rng(2024);
   atEverySimdLevel([&] {

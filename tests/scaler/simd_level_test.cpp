@@ -6,6 +6,7 @@
 
 #include <array>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "bresenham_scaler.h"
@@ -69,14 +70,15 @@ TEST(SimdLevels, EachLevelTakesItsOwnRoutes) {
 }
 
 // Pixels of 2 to 4 bytes at the AVX2 level take 32-bit lanes, fetched by
-// the narrowest way that every group of eight fits.
-TEST(SimdLevels, PixelsOfTwoToFourBytesTakeLanesAtTheAvx2Level) {
+// the narrowest way that every group of eight fits (exact doublings their
+// own way); 6-byte pixels 64-bit lanes, by gathers at every shape.
+TEST(SimdLevels, PixelsOfTwoToSixBytesTakeLanesAtTheAvx2Level) {
   struct Expected {
     int srcWidth, dstWidth;
     PixelLanePlan::Fetch fetch;
   };
   const Expected table[] = {
-      {640, 1280, PixelLanePlan::Fetch::Window},     {1900, 1920, PixelLanePlan::Fetch::Window},
+      {640, 1281, PixelLanePlan::Fetch::Window},     {1900, 1920, PixelLanePlan::Fetch::Window},
       {1920, 1900, PixelLanePlan::Fetch::TwoWindows}, {1280, 640, PixelLanePlan::Fetch::EverySecond},
       {1920, 640, PixelLanePlan::Fetch::Gather},     {3192, 640, PixelLanePlan::Fetch::Gather},
   };
@@ -86,8 +88,24 @@ TEST(SimdLevels, PixelsOfTwoToFourBytesTakeLanesAtTheAvx2Level) {
       const RowPlan plan =
           makeRowPlan(e.srcWidth, e.dstWidth, 0.5f, SimdLevel::Avx2, channels, sampleBytes);
       EXPECT_EQ(plan.route, RowRoute::Lanes) << e.srcWidth << " -> " << e.dstWidth;
-      EXPECT_EQ(plan.pixelLanes.fetch, e.fetch) << e.srcWidth << " -> " << e.dstWidth;
+      // 2-byte pixels take the two windows' 16 pixels as words.
+      const bool words = e.fetch == PixelLanePlan::Fetch::TwoWindows && channels * sampleBytes == 2;
+      EXPECT_EQ(plan.pixelLanes.fetch, words ? PixelLanePlan::Fetch::Words : e.fetch)
+          << e.srcWidth << " -> " << e.dstWidth;
     }
+  // Exact doublings of 2- and 4-byte pixels interleave pixels and means.
+  using Fetch = PixelLanePlan::Fetch;
+  for (const auto& [channels, sampleBytes, fetch] :
+       {std::tuple{4, 1, Fetch::Doubling}, std::tuple{1, 2, Fetch::Doubling},
+        std::tuple{2, 1, Fetch::Doubling}, std::tuple{3, 1, Fetch::Window}})
+    EXPECT_EQ(makeRowPlan(640, 1280, 0.5f, SimdLevel::Avx2, channels, sampleBytes).pixelLanes.fetch,
+              fetch)
+        << channels << " x " << sampleBytes;
+  for (const Expected& e : table) {
+    const RowPlan plan = makeRowPlan(e.srcWidth, e.dstWidth, 0.5f, SimdLevel::Avx2, 3, 2);
+    EXPECT_EQ(plan.route, RowRoute::Lanes) << e.srcWidth << " -> " << e.dstWidth;
+    EXPECT_EQ(plan.pixelLanes.fetch, PixelLanePlan::Fetch::Gather);
+  }
   EXPECT_EQ(makeRowPlan(640, 1280, 0.5f, SimdLevel::Ssse3, 4, 1).route, RowRoute::Walkers);
 }
 

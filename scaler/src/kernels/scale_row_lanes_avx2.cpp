@@ -1,18 +1,21 @@
-// The Lanes route of pixels of 2 to 4 bytes (8-bit RGBA, BGRA, RGB and UV
-// pairs, 16-bit samples and pairs) for x86 CPUs with AVX2: a pixel is one
-// 32-bit lane (a smaller pixel its low bytes, zero-extended), and eight
-// destination pixels come from the row plan's column map in one register.
+// The Lanes route of pixels of 2 to 6 bytes (8-bit RGBA, BGRA, RGB and UV
+// pairs, 16-bit samples, pairs and RGB) for x86 CPUs with AVX2: a pixel of
+// up to 4 bytes is one 32-bit lane (a smaller pixel its low bytes,
+// zero-extended), and eight destination pixels come from the row plan's
+// column map in one register; a 6-byte pixel is one 64-bit lane, a group
+// two registers.
 //
 // Enlargements (Window): the eight pixels of a group lie within 8 pixels of
 // its first one, so one vpermd of the 8 pixels from the group's base picks
 // them, and the same offsets into the 8 pixels one on pick their partners.
 // Shrinks to about 1.9 times (TwoWindows): 16 pixels from the base, two
 // vpermd and a blend by the offset's bit 3; the halving without means
-// (EverySecond) by a shufps of the even pixels. Larger shrinks (Gather): the
-// pixels taken and their partners, each loaded alone, so only those pixels
-// are read (on AMD's Zen 3 that took half the time of vpgatherdd). The
-// groups at the row's end load their pixels alone too, so nothing past the
-// row is read.
+// (EverySecond) by a shufps of the even pixels. Larger shrinks, and every
+// shape of 6-byte pixels (Gather): each lane's pixel loaded alone, with its
+// right-hand neighbour in the same load where a pixel may average, so a
+// destination pixel costs one load (on AMD's Zen 3 that took half the time
+// of vpgatherdd). The groups at the row's end load their pixels and
+// partners alone, so nothing past the row is read.
 //
 // Each kernel makes one pass over the groups, with every output of a group
 // written while it is in registers: a row and the row below, their mean,
@@ -21,45 +24,98 @@
 #include <algorithm>
 #include <cstring>
 
+#include "avx2_common.h"
 #include "cursor_walk.h"
 #include "row_kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
-#include <immintrin.h>
-
-#define KERNEL __attribute__((target("avx2")))
+#define KERNEL AVX2
 
 namespace {
 
-// The floor mean of samples: avg rounds up, so the odd sums' half is taken
-// back. Zero-extended halves stay 0.
+using avx2::floorAverage;
+
+// Two registers: the groups of 6-byte pixels, pixels 0 to 3 and 4 to 7.
+struct RegisterPair {
+  __m256i low, high;
+};
+
 template <typename Sample>
 KERNEL inline __m256i floorMean(__m256i a, __m256i b) {
-  const __m256i odd = _mm256_xor_si256(a, b);
-  if constexpr (sizeof(Sample) == 1)
-    return _mm256_sub_epi8(_mm256_avg_epu8(a, b), _mm256_and_si256(odd, _mm256_set1_epi8(1)));
-  else
-    return _mm256_sub_epi16(_mm256_avg_epu16(a, b), _mm256_and_si256(odd, _mm256_set1_epi16(1)));
+  return floorAverage<Sample>(a, b);
 }
-
 template <typename Sample>
 KERNEL inline __m128i floorMean(__m128i a, __m128i b) {
-  const __m128i odd = _mm_xor_si128(a, b);
-  if constexpr (sizeof(Sample) == 1)
-    return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(odd, _mm_set1_epi8(1)));
-  else
-    return _mm_sub_epi16(_mm_avg_epu16(a, b), _mm_and_si128(odd, _mm_set1_epi16(1)));
+  return floorAverage<Sample>(a, b);
+}
+template <typename Sample>
+KERNEL inline RegisterPair floorMean(RegisterPair a, RegisterPair b) {
+  return {floorAverage<Sample>(a.low, b.low), floorAverage<Sample>(a.high, b.high)};
 }
 
-// Pixels of kBytes bytes (2 or 4): eight of them as 32-bit lanes, and in
-// the form they are stored in (a 32- or 16-byte register).
+// The source pixel of lane k of a gather's group (bit 31 marks the lanes
+// that average).
+inline long long pixelOf(const uint32_t* lanes, int k) { return lanes[k] & 0x7FFFFFFFu; }
+
+// Two 8-byte loads into one register's halves.
+KERNEL inline __m128i twoQuads(const uint8_t* low, const uint8_t* high) {
+  return _mm_castpd_si128(_mm_loadh_pd(
+      _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(low))),
+      reinterpret_cast<const double*>(high)));
+}
+
+// The lanes that average, as a mask of their sign bits.
+KERNEL inline __m256 averagingLanes(const int32_t* laneMap) {
+  return _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(laneMap)));
+}
+
+KERNEL inline __m256i blendByLanes(__m256i taken, __m256i partners, __m256 lanes) {
+  return _mm256_castps_si256(
+      _mm256_blendv_ps(_mm256_castsi256_ps(taken), _mm256_castsi256_ps(partners), lanes));
+}
+
+// Pixels of kBytes bytes: eight of them as lanes, and in the form they are
+// stored in (24 and 48 bytes with 8 more that the next group overwrites).
 template <int kBytes>
 struct PixelLanes;
 
+template <int kRegisterBytes>
+struct RegisterOf {
+  using Type = __m256i;
+};
 template <>
-struct PixelLanes<4> {
-  using Stored = __m256i;
+struct RegisterOf<16> {
+  using Type = __m128i;
+};
+
+// What the stored forms of one register have in common.
+template <int kRegisterBytes>
+struct OneRegister {
+  using Stored = typename RegisterOf<kRegisterBytes>::Type;
+  KERNEL static Stored load(const uint8_t* at) {
+    if constexpr (kRegisterBytes == 32)
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    else
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  }
+  KERNEL static void store(uint8_t* at, Stored pixels) {
+    if constexpr (kRegisterBytes == 32)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), pixels);
+    else
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pixels);
+  }
+};
+
+// Lane k's source pixel in a gather's group.
+template <int kBytes>
+inline const uint8_t* lanePixel(const uint8_t* src, const uint32_t* lanes, int k) {
+  return src + pixelOf(lanes, k) * kBytes;
+}
+
+template <>
+struct PixelLanes<4> : OneRegister<32> {
+  using Lanes = __m256i;
   KERNEL static __m256i window(const uint8_t* src, long long pixel) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + pixel * 4));
   }
@@ -68,18 +124,31 @@ struct PixelLanes<4> {
     std::memcpy(&value, src + pixel * 4, 4);
     return value;
   }
+  // Each lane's pixel and the pixel after it, 8 bytes a load: the pairs of
+  // lanes 0, 1 | 4, 5 in one register and 2, 3 | 6, 7 in the other, so that
+  // the even and the odd 32-bit lanes of the two come out in order.
+  KERNEL static void pairs(const uint8_t* src, const uint32_t* lanes, __m256i& taken,
+                           __m256i& next) {
+    pairsOf(twoQuads(lanePixel<4>(src, lanes, 0), lanePixel<4>(src, lanes, 1)),
+            twoQuads(lanePixel<4>(src, lanes, 2), lanePixel<4>(src, lanes, 3)),
+            twoQuads(lanePixel<4>(src, lanes, 4), lanePixel<4>(src, lanes, 5)),
+            twoQuads(lanePixel<4>(src, lanes, 6), lanePixel<4>(src, lanes, 7)), taken, next);
+  }
+  KERNEL static void pairsOf(__m128i p01, __m128i p23, __m128i p45, __m128i p67, __m256i& taken,
+                             __m256i& next) {
+    const __m256 a =
+        _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(p01), p45, 1));
+    const __m256 b =
+        _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(p23), p67, 1));
+    taken = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
+    next = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD));
+  }
   KERNEL static __m256i stored(__m256i lanes) { return lanes; }
-  KERNEL static __m256i load(const uint8_t* at) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-  }
-  KERNEL static void store(uint8_t* at, __m256i pixels) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), pixels);
-  }
 };
 
 template <>
-struct PixelLanes<2> {
-  using Stored = __m128i;
+struct PixelLanes<2> : OneRegister<16> {
+  using Lanes = __m256i;
   KERNEL static __m256i window(const uint8_t* src, long long pixel) {
     return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + pixel * 2)));
   }
@@ -88,23 +157,34 @@ struct PixelLanes<2> {
     std::memcpy(&value, src + pixel * 2, 2);
     return value;
   }
+  // Each lane's pixel and the pixel after it, in one 4-byte load.
+  KERNEL static void pairs(const uint8_t* src, const uint32_t* lanes, __m256i& taken,
+                           __m256i& next) {
+    int both[8];
+    for (int k = 0; k < 8; ++k) std::memcpy(&both[k], src + pixelOf(lanes, k) * 2, 4);
+    const __m256i joined = _mm256_setr_epi32(both[0], both[1], both[2], both[3], both[4], both[5],
+                                             both[6], both[7]);
+    taken = _mm256_and_si256(joined, _mm256_set1_epi32(0xFFFF));
+    next = _mm256_srli_epi32(joined, 16);
+  }
   KERNEL static __m128i stored(__m256i lanes) {
     // The low halves, in order: packed within each 128-bit half, then joined.
     return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(lanes, lanes), 0x08));
   }
-  KERNEL static __m128i load(const uint8_t* at) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  }
-  KERNEL static void store(uint8_t* at, __m128i pixels) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pixels);
-  }
 };
 
+// The 24 bytes of eight 3-byte pixels, at the bottom of a register, from
+// their 32-bit lanes.
+KERNEL inline __m256i packThreeByteLanes(__m256i lanes) {
+  const __m256i packed = _mm256_shuffle_epi8(
+      lanes, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4,
+                              5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+  return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+}
+
 template <>
-struct PixelLanes<3> {
-  // Stored: 24 bytes at the bottom of a 32-byte register, and 8 more that
-  // the next group overwrites.
-  using Stored = __m256i;
+struct PixelLanes<3> : OneRegister<32> {
+  using Lanes = __m256i;
   KERNEL static __m256i window(const uint8_t* src, long long pixel) {
     // Pixels 0 to 3 into the low half, 4 to 7 into the high, then each
     // pixel's three bytes into its lane.
@@ -123,44 +203,122 @@ struct PixelLanes<3> {
     std::memcpy(&low, at, 2);
     return low | static_cast<uint32_t>(at[2]) << 16;
   }
-  KERNEL static __m256i stored(__m256i lanes) {
-    const __m256i packed = _mm256_shuffle_epi8(
-        lanes, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4,
-                                5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
-    return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+  // As for 4-byte pixels, each pair's 6 bytes widened to two lanes.
+  KERNEL static __m128i twoPairs(const uint8_t* src, const uint32_t* lanes, int k) {
+    return _mm_shuffle_epi8(twoQuads(lanePixel<3>(src, lanes, k), lanePixel<3>(src, lanes, k + 1)),
+                            _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 8, 9, 10, -1, 11, 12, 13, -1));
   }
-  KERNEL static __m256i load(const uint8_t* at) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  KERNEL static void pairs(const uint8_t* src, const uint32_t* lanes, __m256i& taken,
+                           __m256i& next) {
+    PixelLanes<4>::pairsOf(twoPairs(src, lanes, 0), twoPairs(src, lanes, 2),
+                           twoPairs(src, lanes, 4), twoPairs(src, lanes, 6), taken, next);
   }
-  KERNEL static void store(uint8_t* at, __m256i pixels) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), pixels);
+  KERNEL static __m256i stored(__m256i lanes) { return packThreeByteLanes(lanes); }
+};
+
+// 6-byte pixels (16-bit RGB): a pixel in a 64-bit lane, its top 2 bytes
+// unused; pixels 0 to 3 in one register and 4 to 7 in the other. Stored:
+// 24 bytes from each, the second's at 24, so 8 bytes past the 48 are
+// written (and overwritten by the next group).
+template <>
+struct PixelLanes<6> {
+  using Lanes = RegisterPair;
+  using Stored = RegisterPair;
+  KERNEL static RegisterPair load(const uint8_t* at) {
+    return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 24))};
+  }
+  KERNEL static void store(uint8_t* at, RegisterPair pixels) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), pixels.low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + 24), pixels.high);
+  }
+  __attribute__((always_inline)) static long long one(const uint8_t* src, long long pixel) {
+    const uint8_t* at = src + pixel * 6;
+    uint32_t low;
+    uint16_t high;
+    std::memcpy(&low, at, 4);
+    std::memcpy(&high, at + 4, 2);
+    return static_cast<long long>(low | static_cast<uint64_t>(high) << 32);
+  }
+  KERNEL static __m256i packed(__m256i lanes) {
+    const __m256i bytes = _mm256_shuffle_epi8(
+        lanes, _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1, 0, 1, 2, 3,
+                                4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1));
+    return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+  }
+  KERNEL static RegisterPair stored(RegisterPair lanes) {
+    return {packed(lanes.low), packed(lanes.high)};
+  }
+  // Pixels k and k + 4 of a group with their right-hand neighbours, 16
+  // bytes a load, kept or averaged by the lanes' bits 31 (the 128-bit
+  // halves' first lanes).
+  template <typename Sample, bool kAverages>
+  KERNEL static __m256i twoLanes(const uint8_t* src, const uint32_t* lanes, __m256 averaging,
+                                 int k) {
+    const __m256i both = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanePixel<6>(src, lanes, k)))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanePixel<6>(src, lanes, k + 4))), 1);
+    if constexpr (!kAverages) return both;
+    const __m256i partners = blendByLanes(both, _mm256_srli_si256(both, 6), averaging);
+    return floorMean<Sample>(both, partners);
+  }
+  template <typename Sample, bool kAverages>
+  KERNEL static RegisterPair byPairs(const uint8_t* src, const int32_t* laneMap) {
+    const auto* lanes = reinterpret_cast<const uint32_t*>(laneMap);
+    // Lanes k and k + 4's bits 31 through their halves (vpshufd of dword k).
+    const __m256i all = _mm256_castps_si256(averagingLanes(laneMap));
+    const __m256i l04 = twoLanes<Sample, kAverages>(
+        src, lanes, _mm256_castsi256_ps(_mm256_shuffle_epi32(all, 0x00)), 0);
+    const __m256i l15 = twoLanes<Sample, kAverages>(
+        src, lanes, _mm256_castsi256_ps(_mm256_shuffle_epi32(all, 0x55)), 1);
+    const __m256i l26 = twoLanes<Sample, kAverages>(
+        src, lanes, _mm256_castsi256_ps(_mm256_shuffle_epi32(all, 0xAA)), 2);
+    const __m256i l37 = twoLanes<Sample, kAverages>(
+        src, lanes, _mm256_castsi256_ps(_mm256_shuffle_epi32(all, 0xFF)), 3);
+    const __m256i l0145 = _mm256_unpacklo_epi64(l04, l15);
+    const __m256i l2367 = _mm256_unpacklo_epi64(l26, l37);
+    return {_mm256_permute2x128_si256(l0145, l2367, 0x20),
+            _mm256_permute2x128_si256(l0145, l2367, 0x31)};
+  }
+  template <typename Sample, bool kAverages>
+  KERNEL static RegisterPair byLoads(const uint8_t* src, const int32_t* laneMap, long long base) {
+    const auto* lanes = reinterpret_cast<const uint32_t*>(laneMap);
+    long long p[8], q[8];
+    for (int k = 0; k < 8; ++k) {
+      const long long at = base + pixelOf(lanes, k);
+      p[k] = one(src, at);
+      if constexpr (kAverages) q[k] = one(src, at + (lanes[k] >> 31));
+    }
+    const RegisterPair taken{_mm256_setr_epi64x(p[0], p[1], p[2], p[3]),
+                             _mm256_setr_epi64x(p[4], p[5], p[6], p[7])};
+    if constexpr (!kAverages) return taken;
+    return floorMean<Sample>(taken, RegisterPair{_mm256_setr_epi64x(q[0], q[1], q[2], q[3]),
+                                                 _mm256_setr_epi64x(q[4], q[5], q[6], q[7])});
   }
 };
 
 // Bytes that a stored group writes or reads past its pixels.
 template <int kBytes>
-constexpr int kSlackBytes = kBytes == 3 ? 8 : 0;
-
-// The first `count` pixels of a group (fewer than 8) from and to memory.
+constexpr int kSlackBytes = kBytes == 3 || kBytes == 6 ? 8 : 0;
 template <int kBytes>
-KERNEL inline typename PixelLanes<kBytes>::Stored loadFirst(const uint8_t* at, int count) {
-  alignas(32) uint8_t group[8 * kBytes + kSlackBytes<kBytes>] = {};
-  std::memcpy(group, at, static_cast<std::size_t>(count) * kBytes);
-  return PixelLanes<kBytes>::load(group);
-}
-template <int kBytes>
-KERNEL inline void storeFirst(uint8_t* at, int count, typename PixelLanes<kBytes>::Stored pixels) {
-  alignas(32) uint8_t group[8 * kBytes + kSlackBytes<kBytes>];
-  PixelLanes<kBytes>::store(group, pixels);
-  std::memcpy(at, group, static_cast<std::size_t>(count) * kBytes);
-}
+constexpr int kGroupBytes = 8 * kBytes + kSlackBytes<kBytes>;
 
+// A group's stored pixels from and to memory: all eight where kWhole, else
+// the first `count`.
+template <int kBytes, bool kWhole>
+KERNEL inline typename PixelLanes<kBytes>::Stored loadGroup(const uint8_t* at, int count) {
+  if (kWhole || (count == 8 && kSlackBytes<kBytes> == 0)) return PixelLanes<kBytes>::load(at);
+  return avx2::loadInRow<PixelLanes<kBytes>, kGroupBytes<kBytes>>(at,
+                                                                  std::ptrdiff_t{count} * kBytes);
+}
 template <int kBytes, bool kWhole>
 KERNEL inline void storeGroup(uint8_t* at, int count, typename PixelLanes<kBytes>::Stored pixels) {
   if (kWhole || (count == 8 && kSlackBytes<kBytes> == 0))
     PixelLanes<kBytes>::store(at, pixels);
   else
-    storeFirst<kBytes>(at, count, pixels);
+    avx2::storeFirst<PixelLanes<kBytes>, kGroupBytes<kBytes>>(at, std::ptrdiff_t{count} * kBytes,
+                                                              pixels);
 }
 
 KERNEL inline __m256i pickByLane(__m256i low, __m256i high, __m256i offsets) {
@@ -175,29 +333,55 @@ KERNEL inline __m256i pickByLane(__m256i low, __m256i high, __m256i offsets) {
 // offset (its index for gathers, whose base is 0), its partner the next
 // pixel where it averages.
 template <typename Sample, int kBytes, bool kAverages>
-KERNEL inline __m256i groupByLoads(const uint8_t* src, const int32_t* laneMap, long long base) {
-  const uint32_t* lanes = reinterpret_cast<const uint32_t*>(laneMap);
-  // Built in registers: eight stores and a wide load from the stack would
-  // stall on store forwarding.
-  int p[8], q[8];
-  for (int k = 0; k < 8; ++k) {
-    const long long at = base + (lanes[k] & 0x7FFFFFFFu);
-    p[k] = static_cast<int>(PixelLanes<kBytes>::one(src, at));
-    if constexpr (kAverages)
-      q[k] = static_cast<int>(PixelLanes<kBytes>::one(src, at + (lanes[k] >> 31)));
+KERNEL inline typename PixelLanes<kBytes>::Lanes groupByLoads(const uint8_t* src,
+                                                              const int32_t* laneMap,
+                                                              long long base) {
+  if constexpr (kBytes == 6) {
+    return PixelLanes<6>::byLoads<Sample, kAverages>(src, laneMap, base);
+  } else {
+    const uint32_t* lanes = reinterpret_cast<const uint32_t*>(laneMap);
+    // Built in registers: eight stores and a wide load from the stack would
+    // stall on store forwarding.
+    int p[8], q[8];
+    for (int k = 0; k < 8; ++k) {
+      const long long at = base + pixelOf(lanes, k);
+      p[k] = static_cast<int>(PixelLanes<kBytes>::one(src, at));
+      if constexpr (kAverages)
+        q[k] = static_cast<int>(PixelLanes<kBytes>::one(src, at + (lanes[k] >> 31)));
+    }
+    const __m256i taken = _mm256_setr_epi32(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+    if constexpr (!kAverages) return taken;
+    return floorMean<Sample>(taken,
+                             _mm256_setr_epi32(q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7]));
   }
-  const __m256i taken = _mm256_setr_epi32(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
-  if constexpr (!kAverages) return taken;
-  return floorMean<Sample>(taken, _mm256_setr_epi32(q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7]));
+}
+
+// A gather's group whose loads of a pixel and its neighbour stay in the row:
+// one load a lane.
+template <typename Sample, int kBytes, bool kAverages>
+KERNEL inline typename PixelLanes<kBytes>::Lanes groupByPairs(const uint8_t* src,
+                                                              const int32_t* laneMap) {
+  if constexpr (kBytes == 6) {
+    return PixelLanes<6>::byPairs<Sample, kAverages>(src, laneMap);
+  } else if constexpr (!kAverages) {
+    return groupByLoads<Sample, kBytes, false>(src, laneMap, 0);
+  } else {
+    __m256i taken, next;
+    PixelLanes<kBytes>::pairs(src, reinterpret_cast<const uint32_t*>(laneMap), taken, next);
+    return floorMean<Sample>(taken, blendByLanes(taken, next, averagingLanes(laneMap)));
+  }
 }
 
 // The eight scaled pixels of a group, as lanes: `laneMap` its lanes, `base`
-// the pixel its windows start at; kWhole when its windows lie wholly in the
-// row.
+// the pixel its windows start at; kWhole when its windows (or a gather's
+// loads of pairs) lie wholly in the row.
 template <typename Sample, int kBytes, PixelLanePlan::Fetch kFetch, bool kAverages, bool kWhole>
-KERNEL inline __m256i scaledGroup(const uint8_t* src, const int32_t* laneMap, long long base) {
+KERNEL inline typename PixelLanes<kBytes>::Lanes scaledGroup(const uint8_t* src,
+                                                             const int32_t* laneMap,
+                                                             long long base) {
   using Pixels = PixelLanes<kBytes>;
   if constexpr (kFetch == PixelLanePlan::Fetch::Gather) {
+    if constexpr (kWhole) return groupByPairs<Sample, kBytes, kAverages>(src, laneMap);
     return groupByLoads<Sample, kBytes, kAverages>(src, laneMap, 0);
   } else if constexpr (!kWhole) {
     return groupByLoads<Sample, kBytes, kAverages>(src, laneMap, base);
@@ -229,12 +413,62 @@ KERNEL inline __m256i scaledGroup(const uint8_t* src, const int32_t* laneMap, lo
   }
 }
 
+// A whole group of 2-byte pixels from the 16 at `base`: one vpermd gives
+// each 128-bit half the 4 dwords its pixels and partners lie in, one pshufb
+// its 4 pixels and then their 4 partners, which a byte shift lines up for
+// the mean.
+template <typename Sample, bool kAverages>
+KERNEL inline __m128i wordsGroup(const uint8_t* src, const PixelLanePlan& map, int g,
+                                 long long base) {
+  const std::size_t at = static_cast<std::size_t>(g);
+  const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + base * 2));
+  const __m256i halves = _mm256_permutevar8x32_epi32(
+      window, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&map.wordDwords[at * 8])));
+  const __m256i both = _mm256_shuffle_epi8(
+      halves, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&map.wordBytes[at * 32])));
+  __m256i pixels = both;
+  if constexpr (kAverages) pixels = floorMean<Sample>(both, _mm256_srli_si256(both, 8));
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(pixels, 0x08));
+}
+
+// A group's scaled pixels in their stored form.
+template <typename Sample, int kBytes, PixelLanePlan::Fetch kFetch, bool kAverages, bool kWhole>
+KERNEL inline typename PixelLanes<kBytes>::Stored storedGroup(const uint8_t* src,
+                                                              const PixelLanePlan& map, int g,
+                                                              long long base) {
+  if constexpr (kFetch == PixelLanePlan::Fetch::Words && kWhole) {
+    return wordsGroup<Sample, kAverages>(src, map, g, base);
+  } else {
+    return PixelLanes<kBytes>::stored(scaledGroup<Sample, kBytes, kFetch, kAverages, kWhole>(
+        src, map.lanes.data() + static_cast<std::ptrdiff_t>(g) * 8, base));
+  }
+}
+
 enum class Outputs {
   Row,                // first = the scaled row
   Pair,               // second = the scaled row below, first = the mean of both
   BelowAverage,       // second = the scaled row below, first = its mean with first
   BelowAverageInto,   // second = the scaled row below, first = its mean with `upper`
 };
+
+// A group's outputs at `byte` (of `count` pixels): `scaled` the scaled
+// row (Row, Pair), `below` the scaled row below (all but Row).
+template <typename Sample, int kBytes, Outputs kOutputs, bool kWhole>
+KERNEL inline void writeGroup(uint8_t* first, uint8_t* second, const uint8_t* upper,
+                              std::ptrdiff_t byte, int count,
+                              typename PixelLanes<kBytes>::Stored scaled,
+                              typename PixelLanes<kBytes>::Stored below) {
+  if constexpr (kOutputs == Outputs::Row) {
+    storeGroup<kBytes, kWhole>(first + byte, count, scaled);
+  } else {
+    typename PixelLanes<kBytes>::Stored above = scaled;
+    if constexpr (kOutputs != Outputs::Pair)
+      above = loadGroup<kBytes, kWhole>(
+          (kOutputs == Outputs::BelowAverage ? first : upper) + byte, count);
+    storeGroup<kBytes, kWhole>(second + byte, count, below);
+    storeGroup<kBytes, kWhole>(first + byte, count, floorMean<Sample>(above, below));
+  }
+}
 
 // The groups from `begin` to `end`; kWhole: their windows in the row and
 // their eight pixels in the body.
@@ -246,31 +480,65 @@ KERNEL inline void lanesGroups(uint8_t* first, uint8_t* second, const uint8_t* u
   using Pixels = PixelLanes<kBytes>;
   using Stored = typename Pixels::Stored;
   const int32_t* bases = map.bases.data();
-  const int32_t* laneMap = map.lanes.data();
   for (int g = begin; g < end; ++g) {
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(g) * 8;
-    const std::ptrdiff_t byte = at * kBytes;
     const long long base = bases[g];
     const int count = static_cast<int>(std::min<std::ptrdiff_t>(8, body - at));
-#define SCALED(row) \
-  Pixels::stored(scaledGroup<Sample, kBytes, kFetch, kAverages, kWhole>(row, laneMap + at, base))
-    if constexpr (kOutputs == Outputs::Row) {
-      storeGroup<kBytes, kWhole>(first + byte, count, SCALED(src));
-    } else {
-      const Stored below = SCALED(srcBelow);
-      Stored above;
-      if constexpr (kOutputs == Outputs::Pair) {
-        above = SCALED(src);
-      } else {
-        const uint8_t* row = (kOutputs == Outputs::BelowAverage ? first : upper) + byte;
-        above = kWhole || (count == 8 && kSlackBytes<kBytes> == 0) ? Pixels::load(row)
-                                                                   : loadFirst<kBytes>(row, count);
-      }
-      storeGroup<kBytes, kWhole>(second + byte, count, below);
-      storeGroup<kBytes, kWhole>(first + byte, count, floorMean<Sample>(above, below));
-    }
+#define SCALED(row) storedGroup<Sample, kBytes, kFetch, kAverages, kWhole>(row, map, g, base)
+    Stored scaled{}, below{};
+    if constexpr (kOutputs == Outputs::Row || kOutputs == Outputs::Pair) scaled = SCALED(src);
+    if constexpr (kOutputs != Outputs::Row) below = SCALED(srcBelow);
 #undef SCALED
+    writeGroup<Sample, kBytes, kOutputs, kWhole>(first, second, upper, at * kBytes, count, scaled,
+                                                 below);
   }
+}
+
+// Groups g and g + 1 of an exact doubling, from the 8 pixels at `base` (the
+// base of group g) and the 8 one on: the pixels and their means with the
+// next, interleaved.
+template <typename Sample, int kBytes>
+KERNEL inline void doubledGroups(const uint8_t* src, long long base,
+                                 typename PixelLanes<kBytes>::Stored& low,
+                                 typename PixelLanes<kBytes>::Stored& high) {
+  const uint8_t* at = src + base * kBytes;
+  if constexpr (kBytes == 4) {
+    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 4));
+    const __m256i means = floorMean<Sample>(pixels, next);
+    const __m256i first = _mm256_unpacklo_epi32(pixels, means);
+    const __m256i second = _mm256_unpackhi_epi32(pixels, means);
+    low = _mm256_permute2x128_si256(first, second, 0x20);
+    high = _mm256_permute2x128_si256(first, second, 0x31);
+  } else {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2));
+    const __m128i means = floorMean<Sample>(pixels, next);
+    low = _mm_unpacklo_epi16(pixels, means);
+    high = _mm_unpackhi_epi16(pixels, means);
+  }
+}
+
+// The whole groups of an exact doubling two at a time (group g's base is
+// pixel 4 g); returns the groups done.
+template <typename Sample, int kBytes, Outputs kOutputs>
+KERNEL inline int doubledBody(uint8_t* first, uint8_t* second, const uint8_t* upper,
+                              const uint8_t* src, const uint8_t* srcBelow, int whole) {
+  using Stored = typename PixelLanes<kBytes>::Stored;
+  int g = 0;
+  for (; g + 2 <= whole; g += 2) {
+    const long long base = static_cast<long long>(g) * 4;
+    Stored scaled[2]{}, below[2]{};
+    if constexpr (kOutputs == Outputs::Row || kOutputs == Outputs::Pair)
+      doubledGroups<Sample, kBytes>(src, base, scaled[0], scaled[1]);
+    if constexpr (kOutputs != Outputs::Row)
+      doubledGroups<Sample, kBytes>(srcBelow, base, below[0], below[1]);
+    const std::ptrdiff_t byte = static_cast<std::ptrdiff_t>(g) * 8 * kBytes;
+    writeGroup<Sample, kBytes, kOutputs, true>(first, second, upper, byte, 8, scaled[0], below[0]);
+    writeGroup<Sample, kBytes, kOutputs, true>(first, second, upper, byte + 8 * kBytes, 8,
+                                               scaled[1], below[1]);
+  }
+  return g;
 }
 
 // Every body group: those whose windows and pixels are whole, then the rest.
@@ -280,9 +548,7 @@ KERNEL void lanesBody(uint8_t* first, uint8_t* second, const uint8_t* upper, con
                       const uint8_t* srcBelow, const RowPlan& plan) {
   const PixelLanePlan& map = plan.pixelLanes;
   const int body = plan.steps.bodyLength;
-  // Gathers read only the pixels taken, which are in the row.
-  const int inRow = kFetch == PixelLanePlan::Fetch::Gather ? map.groups : map.fullLoadGroups;
-  int whole = std::min(inRow, body / 8);
+  int whole = std::min(map.fullLoadGroups, body / 8);
   if constexpr (kSlackBytes<kBytes> > 0) {
     // Whole groups store and load past their pixels, within the row.
     const long long rowBytes = static_cast<long long>(plan.dstWidth) * kBytes;
@@ -291,8 +557,13 @@ KERNEL void lanesBody(uint8_t* first, uint8_t* second, const uint8_t* upper, con
                                 : (rowBytes - kSlackBytes<kBytes>) / (8 * kBytes);
     whole = static_cast<int>(std::min<long long>(whole, roomy));
   }
-  lanesGroups<Sample, kBytes, kFetch, kAverages, kOutputs, true>(first, second, upper, src,
-                                                                 srcBelow, map, body, 0, whole);
+  if constexpr (kFetch == PixelLanePlan::Fetch::Doubling) {
+    // The last groups, past the pairs, as any window's: pixel by pixel.
+    whole = doubledBody<Sample, kBytes, kOutputs>(first, second, upper, src, srcBelow, whole);
+  } else {
+    lanesGroups<Sample, kBytes, kFetch, kAverages, kOutputs, true>(first, second, upper, src,
+                                                                   srcBelow, map, body, 0, whole);
+  }
   lanesGroups<Sample, kBytes, kFetch, kAverages, kOutputs, false>(
       first, second, upper, src, srcBelow, map, body, whole, map.groups);
 }
@@ -316,15 +587,28 @@ void lanesByFetch(Sample* first, Sample* second, const Sample* upper, const Samp
   const auto* s = reinterpret_cast<const uint8_t*>(src);
   const auto* sb = reinterpret_cast<const uint8_t*>(srcBelow);
   using Fetch = PixelLanePlan::Fetch;
-  switch (plan.pixelLanes.fetch) {
-    case Fetch::Window:
-      return lanesByAverages<Sample, kBytes, Fetch::Window, kOutputs>(a, b, u, s, sb, plan);
-    case Fetch::TwoWindows:
-      return lanesByAverages<Sample, kBytes, Fetch::TwoWindows, kOutputs>(a, b, u, s, sb, plan);
-    case Fetch::EverySecond:
-      return lanesBody<Sample, kBytes, Fetch::EverySecond, false, kOutputs>(a, b, u, s, sb, plan);
-    case Fetch::Gather:
-      return lanesByAverages<Sample, kBytes, Fetch::Gather, kOutputs>(a, b, u, s, sb, plan);
+  // 6-byte pixels are planned for gathers alone.
+  if constexpr (kBytes == 6) {
+    lanesByAverages<Sample, kBytes, Fetch::Gather, kOutputs>(a, b, u, s, sb, plan);
+  } else {
+    switch (plan.pixelLanes.fetch) {
+      case Fetch::Window:
+        return lanesByAverages<Sample, kBytes, Fetch::Window, kOutputs>(a, b, u, s, sb, plan);
+      case Fetch::TwoWindows:
+        return lanesByAverages<Sample, kBytes, Fetch::TwoWindows, kOutputs>(a, b, u, s, sb, plan);
+      case Fetch::EverySecond:
+        return lanesBody<Sample, kBytes, Fetch::EverySecond, false, kOutputs>(a, b, u, s, sb, plan);
+      case Fetch::Words:
+        if constexpr (kBytes == 2)
+          return lanesByAverages<Sample, kBytes, Fetch::Words, kOutputs>(a, b, u, s, sb, plan);
+        break;
+      case Fetch::Doubling:
+        if constexpr (kBytes == 2 || kBytes == 4)
+          return lanesBody<Sample, kBytes, Fetch::Doubling, true, kOutputs>(a, b, u, s, sb, plan);
+        break;
+      case Fetch::Gather:
+        return lanesByAverages<Sample, kBytes, Fetch::Gather, kOutputs>(a, b, u, s, sb, plan);
+    }
   }
 }
 
@@ -402,3 +686,4 @@ INSTANTIATE_LANES(uint8_t, 3)
 INSTANTIATE_LANES(uint8_t, 4)
 INSTANTIATE_LANES(uint16_t, 1)
 INSTANTIATE_LANES(uint16_t, 2)
+INSTANTIATE_LANES(uint16_t, 3)

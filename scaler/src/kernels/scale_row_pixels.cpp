@@ -7,10 +7,11 @@
 
 namespace {
 
-// Whether the plan may take the Lanes route, which pixels of 2 to 4 bytes
-// alone have.
+// Whether the plan may take the Lanes route, which pixels of 2 to 4 and of 6
+// bytes alone have.
 template <typename Sample, int kChannels>
-constexpr bool kLanePixels = kChannels * sizeof(Sample) >= 2 && kChannels * sizeof(Sample) <= 4;
+constexpr bool kLanePixels = (kChannels * sizeof(Sample) >= 2 && kChannels * sizeof(Sample) <= 4) ||
+                             kChannels * sizeof(Sample) == 6;
 
 }  // namespace
 

@@ -10,23 +10,14 @@
 // own bytes of each container. A container wider than its pixel reads a
 // byte or two past it, so groups run only while every such read stays in
 // the row (plan.gatherBody).
+#include "avx2_common.h"
 #include "row_kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
-#include <immintrin.h>
-
-#include <cstring>
-
-#define KERNEL __attribute__((target("avx2")))
+#define KERNEL AVX2
 
 namespace {
-
-KERNEL inline __m256i floorMean(__m256i a, __m256i b) {
-  const __m256i half = _mm256_and_si256(_mm256_srli_epi16(_mm256_xor_si256(a, b), 1),
-                                        _mm256_set1_epi8(0x7F));
-  return _mm256_add_epi8(_mm256_and_si256(a, b), half);
-}
 
 // Stores the first kPixel bytes of each of the 8 containers of a register:
 // a shuffle packs them at the bottom of each half, a permutation joins the
@@ -92,7 +83,7 @@ KERNEL RowCursor gatherGroups(uint8_t* dst, const uint8_t* src, const RowPlan& p
     const __m256i partners = _mm256_sub_epi32(positions, averages);
     const __m256i first = containersAt(src, _mm256_mullo_epi32(positions, pixelBytes));
     const __m256i second = containersAt(src, _mm256_mullo_epi32(partners, pixelBytes));
-    pixels.store(dst + i * kPixel, floorMean(first, second));
+    pixels.store(dst + i * kPixel, avx2::floorAverage(first, second));
     const __m256i carries = _mm256_cmpgt_epi32(fractions, lastBelowCarry);
     positions = _mm256_sub_epi32(_mm256_add_epi32(positions, whole), carries);
     fractions = _mm256_sub_epi32(_mm256_add_epi32(fractions, fraction),

@@ -37,7 +37,8 @@ struct PixelBytePlan {
   std::vector<uint8_t> groupOffsets;  // 64 per group
 };
 
-// The column map of 4- and 2-byte pixels as 32-bit lanes, worked out once per
+// The column map of pixels of 2 to 4 bytes as 32-bit lanes (and of 6-byte
+// ones as 64-bit lanes, by gathers alone), worked out once per
 // plane: for each group of 8 destination pixels, the source pixel its
 // windows start at, and per lane the source pixel (its offset in the
 // windows, or its index in the row for gathers) with bit 31 set where the
@@ -48,13 +49,22 @@ struct PixelLanePlan {
     TwoWindows,  // offsets and partners up to 15: 16 pixels from `base`
     EverySecond,  // the even pixels of 16 from `base`, never averaged
     Gather,      // any shrink: each lane's pixel and partner loaded alone
+    Doubling,    // exact x2 of 2- and 4-byte pixels: 8 pixels and their means
+                 // with the next, interleaved
+    Words,       // shrinks of 2-byte pixels to about 1.9 times: 16 pixels from
+                 // `base` by one vpermd and one pshufb of pixels and partners
   };
   Fetch fetch = Fetch::Window;
   bool averages = false;  // whether any pixel averages
   int groups = 0;         // the last one may be partial
-  int fullLoadGroups = 0;  // groups whose windows lie wholly in the row
+  int fullLoadGroups = 0;  // groups whose windows (a gather's pixels and the
+                           // pixels after them) lie wholly in the row
   std::vector<int32_t> bases;
   std::vector<int32_t> lanes;  // 8 per group
+  // Words: per group, the window's dwords for each 128-bit half (8), and
+  // the bytes of those that make its 4 pixels, then their partners (32).
+  std::vector<int32_t> wordDwords;
+  std::vector<int8_t> wordBytes;
 };
 
 // How the fast kernel produces a row; chosen once from the widths and the
@@ -67,7 +77,8 @@ enum class RowRoute {
   Permute,       // AVX-512 enlargements: 64 samples from one 64-byte window
                  // (64 bytes of pixels from one 128-byte window)
   Gathers,       // AVX2, AVX-512: 8-bit pixels of 2 to 4 channels, 8 by two gathers
-  Lanes,         // AVX2: 4- and 2-byte pixels as 32-bit lanes, by a column map
+  Lanes,         // AVX2: pixels of 2 to 4 bytes as 32-bit lanes, by a column map
+                 // (and 6-byte pixels as 64-bit lanes)
   Walkers,       // anything else: interleaved cursors
 };
 
@@ -223,7 +234,7 @@ template <typename Sample>
 void scaleRowPairPixelsCompress(Sample* scan, Sample* ahead, const Sample* src,
                                 const Sample* srcBelow, const RowPlan& plan);
 
-// The Lanes route of pixels of 2 or 4 bytes, every body pixel: a row; a
+// The Lanes route of pixels of 2 to 4 or 6 bytes, every body pixel: a row; a
 // row and the row below (`ahead` the row below, `scan` their mean); the row
 // below into `ahead` averaged into the row `scan` holds; the row below into
 // `lower` and its mean with the scaled row `upper` into `out`. One pass over

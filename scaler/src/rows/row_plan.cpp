@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 #include "row_kernels.h"
 
@@ -69,8 +70,8 @@ RowRoute pixelRouteFor(int srcWidth, int dstWidth, SimdLevel level, int pixelByt
   if (level == SimdLevel::Avx512 && static_cast<long long>(srcWidth) * pixelBytes < kByteLimit &&
       static_cast<long long>(dstWidth) * pixelBytes < kByteLimit)
     return srcWidth > dstWidth ? RowRoute::Compress : RowRoute::Permute;
-  if (level == SimdLevel::Avx2 && pixelBytes >= 2 && pixelBytes <= 4 && srcWidth < (1 << 28) &&
-      dstWidth < (1 << 28))
+  const bool lanePixels = (pixelBytes >= 2 && pixelBytes <= 4) || pixelBytes == 6;
+  if (level == SimdLevel::Avx2 && lanePixels && srcWidth < (1 << 28) && dstWidth < (1 << 28))
     return RowRoute::Lanes;
   const bool gathers =
       level == SimdLevel::Avx2 || level == SimdLevel::Avx512 || level == SimdLevel::WasmSimd128;
@@ -187,6 +188,38 @@ bool planPixelGroups(RowPlan& plan) {
   return true;
 }
 
+// The Words fetch of 2-byte pixels from the lanes of TwoWindows, where each
+// half group's pixels and partners lie within 4 dwords of the window.
+void planWords(PixelLanePlan& lanes) {
+  const std::size_t groups = static_cast<std::size_t>(lanes.groups);
+  std::vector<int32_t> dwords(groups * 8);
+  std::vector<int8_t> bytes(groups * 32);
+  for (std::size_t g = 0; g < groups; ++g) {
+    for (int half = 0; half < 2; ++half) {
+      const int32_t* lane = &lanes.lanes[g * 8 + static_cast<std::size_t>(half) * 4];
+      const auto offset = [&](int k) { return lane[k] & 0x7FFFFFFF; };
+      const auto partner = [&](int k) { return offset(k) + (lane[k] < 0 ? 1 : 0); };
+      const int first = std::min(offset(0) / 2, 4);
+      int last = 0;
+      for (int k = 0; k < 4; ++k) last = std::max(last, partner(k) / 2);
+      if (last - first > 3) return;  // not planned: TwoWindows stays
+      for (int j = 0; j < 4; ++j)
+        dwords[g * 8 + static_cast<std::size_t>(half * 4 + j)] = first + j;
+      int8_t* out = &bytes[g * 32 + static_cast<std::size_t>(half) * 16];
+      for (int k = 0; k < 4; ++k) {
+        const int pixel = offset(k) - 2 * first, next = partner(k) - 2 * first;
+        out[2 * k] = static_cast<int8_t>(2 * pixel);
+        out[2 * k + 1] = static_cast<int8_t>(2 * pixel + 1);
+        out[8 + 2 * k] = static_cast<int8_t>(2 * next);
+        out[8 + 2 * k + 1] = static_cast<int8_t>(2 * next + 1);
+      }
+    }
+  }
+  lanes.wordDwords = std::move(dwords);
+  lanes.wordBytes = std::move(bytes);
+  lanes.fetch = PixelLanePlan::Fetch::Words;
+}
+
 // The column map of the Lanes route, from one walk of the body: the
 // narrowest fetch that every group fits.
 void planPixelLanes(RowPlan& plan, int sampleBytes) {
@@ -221,19 +254,36 @@ void planPixelLanes(RowPlan& plan, int sampleBytes) {
   const BresenhamSteps& steps = plan.steps;
   if (!lanes.averages && steps.wholeStep == 2 && steps.fractionStep == 0)
     lanes.fetch = PixelLanePlan::Fetch::EverySecond;
+  const int pixelBytes = plan.channels * sampleBytes;
+  // An exact doubling: pixel i is source pixel i / 2, the odd ones averaged.
+  if (lanes.fetch == PixelLanePlan::Fetch::Window && (pixelBytes == 2 || pixelBytes == 4)) {
+    bool doubling = true;
+    for (int i = 0; doubling && i < body; ++i)
+      doubling = positions[static_cast<std::size_t>(i)] == i / 2 &&
+                 averaged[static_cast<std::size_t>(i)] == (i % 2 == 1);
+    if (doubling) lanes.fetch = PixelLanePlan::Fetch::Doubling;
+  }
+  // 6-byte pixels fill no 32-bit lane, so no window of them either.
+  if (pixelBytes == 6) lanes.fetch = PixelLanePlan::Fetch::Gather;
   const bool gather = lanes.fetch == PixelLanePlan::Fetch::Gather;
   // A window is one register's load: 32 bytes (16 for 2-byte pixels, which
-  // widen), the second at one pixel on or eight.
-  const int pixelBytes = plan.channels * sampleBytes;
-  const long long secondWindow = lanes.fetch == PixelLanePlan::Fetch::Window ? 1 : 8;
+  // widen), the second at one pixel on or eight. A gather loads each pixel
+  // with the next one: 4 bytes for 2-byte pixels, 8 for 3 and 4, 16 for 6.
+  const long long secondWindow = lanes.fetch == PixelLanePlan::Fetch::Window ||
+                                         lanes.fetch == PixelLanePlan::Fetch::Doubling
+                                     ? 1
+                                     : 8;
   const long long windowBytes = pixelBytes == 2 ? 16 : 32;
+  const long long pairBytes = pixelBytes == 2 ? 4 : pixelBytes == 6 ? 16 : 8;
+  const long long rowBytes = static_cast<long long>(plan.srcWidth) * pixelBytes;
   lanes.fullLoadGroups = 0;
   for (int g = 0; g < lanes.groups; ++g) {
     const int first = g * 8;
     const int32_t base = positions[static_cast<std::size_t>(first)];
+    const int32_t last = positions[static_cast<std::size_t>(std::min(body, first + 8) - 1)];
     lanes.bases[static_cast<std::size_t>(g)] = base;
-    if (!gather && (base + secondWindow) * pixelBytes + windowBytes <=
-                       static_cast<long long>(plan.srcWidth) * pixelBytes)
+    if (gather ? static_cast<long long>(last) * pixelBytes + pairBytes <= rowBytes
+               : (base + secondWindow) * pixelBytes + windowBytes <= rowBytes)
       lanes.fullLoadGroups = g + 1;
     for (int k = 0; k < 8; ++k) {
       // Lanes past the body repeat the last pixel, not averaged.
@@ -244,6 +294,7 @@ void planPixelLanes(RowPlan& plan, int sampleBytes) {
           static_cast<int32_t>(static_cast<uint32_t>(at) | (averages ? 0x80000000u : 0u));
     }
   }
+  if (pixelBytes == 2 && lanes.fetch == PixelLanePlan::Fetch::TwoWindows) planWords(lanes);
 }
 
 }  // namespace
