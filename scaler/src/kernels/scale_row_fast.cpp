@@ -7,6 +7,11 @@
 //   scale_row_avx2.cpp) where a group of samples fits in a 16- or 32-byte
 //   window; the end of the row, where a window would pass it, by one cursor.
 // - Compress, Permute: AVX-512 (scale_row_avx512.cpp).
+// - ChunkShuffles: AVX2 shrinks by more than x2, a byte shuffle of each
+//   16-byte chunk of the source by maps planned once (scale_row_avx2.cpp).
+// - WindowShuffles: AVX2 enlargements, 32 samples from two 16-byte windows
+//   by offsets planned once (scale_row_avx2.cpp); a row and its means in
+//   one pass.
 // - Walkers: interleaved cursors (cursor_walk.h).
 #include <algorithm>
 #include <cstring>
@@ -122,6 +127,13 @@ void scaleRowFast(uint8_t* __restrict dst, const uint8_t* __restrict src,
     case RowRoute::Compress:
       scaleRowCompress(dst, src, plan);
       break;
+    case RowRoute::WindowShuffles:
+      scaleRowWindowShufflesAvx2(dst, src, plan);
+      break;
+    case RowRoute::ChunkShuffles:
+      scaleRowChunkShufflesAvx2(dst, src, plan);
+      walkSingle<uint8_t, 1>(dst, src, plan.chunkShuffles.done, plan.chunkShuffles.after, plan);
+      break;
     case RowRoute::Gathers:  // Gathers and Lanes are planned for pixels of several bytes only
     case RowRoute::Lanes:
     case RowRoute::Walkers:
@@ -137,16 +149,29 @@ void scaleRowPairFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
     scaleRowPairCompress(scan, ahead, src, srcBelow, plan);
     return;
   }
-  if (plan.route != RowRoute::Shuffles && plan.route != RowRoute::Permute) {
+  if (plan.route == RowRoute::WindowShuffles) {
+    scaleRowPairWindowShufflesAvx2(scan, ahead, src, srcBelow, plan);
+    fillTail<uint8_t, 1>(scan, src, plan);
+    fillTail<uint8_t, 1>(ahead, srcBelow, plan);
+    const int body = plan.steps.bodyLength;
+    averageRowsFast(scan + body, ahead + body, plan.dstWidth - body);
+    return;
+  }
+  const bool chunks = plan.route == RowRoute::ChunkShuffles;
+  if (plan.route != RowRoute::Shuffles && plan.route != RowRoute::Permute && !chunks) {
     scaleRowFast(scan, src, plan);
     scaleRowFast(ahead, srcBelow, plan);
     averageRowsFast(scan, ahead, plan.dstWidth);
     return;
   }
-  // Both rows share the cursors of each group; the rest of each row is
-  // walked, and averaged, separately.
-  int done = 0;
-  const RowCursor cursor = groupKernelsFor(plan).pair(scan, ahead, src, srcBelow, plan, &done);
+  // Both rows share the cursors of each group (the maps of each chunk); the
+  // rest of each row is walked, and averaged, separately.
+  int done = plan.chunkShuffles.done;
+  RowCursor cursor = plan.chunkShuffles.after;
+  if (chunks)
+    scaleRowPairChunkShufflesAvx2(scan, ahead, src, srcBelow, plan);
+  else
+    cursor = groupKernelsFor(plan).pair(scan, ahead, src, srcBelow, plan, &done);
   for (const auto& [line, row] : {std::pair{scan, src}, std::pair{ahead, srcBelow}}) {
     walkSingle<uint8_t, 1>(line, row, done, cursor, plan);
     fillTail<uint8_t, 1>(line, row, plan);
@@ -156,6 +181,10 @@ void scaleRowPairFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
 
 void scaleBelowAndAverageFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
                               const uint8_t* srcBelow, const RowPlan& plan) {
+  if (plan.route == RowRoute::WindowShuffles) {
+    scaleBelowAndAverageIntoFast(scan, ahead, scan, srcBelow, plan);
+    return;
+  }
   if (plan.route != RowRoute::Permute) {
     scaleRowFast(ahead, srcBelow, plan);
     averageRowsFast(scan, ahead, plan.dstWidth);
@@ -166,4 +195,21 @@ void scaleBelowAndAverageFast(uint8_t* __restrict scan, uint8_t* __restrict ahea
   fillTail<uint8_t, 1>(ahead, srcBelow, plan);
   const int body = plan.steps.bodyLength;
   averageRowsFast(scan + body, ahead + body, plan.dstWidth - body);
+}
+
+void scaleBelowAndAverageIntoFast(uint8_t* out, uint8_t* lower, const uint8_t* upper,
+                                  const uint8_t* srcBelow, const RowPlan& plan) {
+  if (plan.route != RowRoute::WindowShuffles) {
+    scaleRowFast(lower, srcBelow, plan);
+    averageRowsIntoFast(out, upper, lower, plan.dstWidth);
+    return;
+  }
+  // The body in one pass; the tail of copies after it. `out` may be `upper`.
+  scaleBelowAndAverageIntoWindowShufflesAvx2(out, lower, upper, srcBelow, plan);
+  fillTail<uint8_t, 1>(lower, srcBelow, plan);
+  const int body = plan.steps.bodyLength;
+  if (out == upper)
+    averageRowsFast(out + body, lower + body, plan.dstWidth - body);
+  else
+    averageRowsIntoFast(out + body, upper + body, lower + body, plan.dstWidth - body);
 }

@@ -57,6 +57,34 @@ struct PixelLanePlan {
   std::vector<int32_t> lanes;  // 8 per group
 };
 
+// The chunk maps of AVX2 shrinks of single samples by more than x2, worked
+// out once per plane: for each 32 source bytes (two 16-byte chunks, one per
+// register half), the offset in its chunk of each sample that destination
+// samples take, packed to the front of the half (0x80 past them), 0xFF
+// where the sample averages with the next, and how many samples the first
+// half and both halves give.
+struct ChunkShufflePlan {
+  int pairs = 0;  // pairs of chunks whose loads and stores stay in the rows
+  int done = 0;   // destination samples those pairs give
+  RowCursor after{0, 0};  // the cursor before sample `done`
+  std::vector<uint8_t> offsets;  // 32 per pair
+  std::vector<uint8_t> averages;  // 32 per pair
+  std::vector<uint8_t> counts;   // 2 per pair: the first half's, both halves'
+};
+
+// The window maps of AVX2 enlargements of single samples, worked out once
+// per plane: for each group of 32 destination samples (the last one ending
+// where the body ends, overlapping the one before it), the start of the
+// 16-byte window of each half, kept in the row, and each sample's offset in
+// it and its blend partner's.
+struct WindowShufflePlan {
+  int groups = 0;
+  int lastStart = 0;              // the destination sample the last group starts at
+  std::vector<int32_t> bases;     // 2 per group
+  std::vector<uint8_t> offsets;   // 32 per group
+  std::vector<uint8_t> partners;  // 32 per group
+};
+
 // How the fast kernel produces a row; chosen once from the widths and the
 // SIMD level.
 enum class RowRoute {
@@ -69,6 +97,10 @@ enum class RowRoute {
   Gathers,       // AVX2, AVX-512: 8-bit pixels of 2 to 4 channels, 8 by two gathers
   Lanes,         // AVX2: 4- and 2-byte pixels as 32-bit lanes, by a column map
   Walkers,       // anything else: interleaved cursors
+  ChunkShuffles,  // AVX2 shrinks by more than x2: each 16-byte chunk of the source
+                  // packed by a byte shuffle planned once
+  WindowShuffles,  // AVX2 enlargements: 32 samples from two 16-byte windows by
+                   // offsets planned once
 };
 
 inline constexpr int kRowLanes = 4;
@@ -121,6 +153,10 @@ struct RowPlan {
   PixelBytePlan pixelBytes;
   // 4- and 2-byte pixels at the AVX2 level.
   PixelLanePlan pixelLanes;
+  // Single samples at the AVX2 level, shrinks by more than x2.
+  ChunkShufflePlan chunkShuffles;
+  // Single samples at the AVX2 level, enlargements.
+  WindowShufflePlan windowShuffles;
 };
 
 // Both widths at least 1; for the given level (by default the active one).
@@ -260,6 +296,8 @@ void scaleRowPairFast(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
                       const uint8_t* srcBelow, const RowPlan& plan);
 void scaleBelowAndAverageFast(uint8_t* scan, uint8_t* ahead, const uint8_t* srcBelow,
                               const RowPlan& plan);
+void scaleBelowAndAverageIntoFast(uint8_t* out, uint8_t* lower, const uint8_t* upper,
+                                  const uint8_t* srcBelow, const RowPlan& plan);
 
 // The Shuffles route: writes the first *done body samples (a multiple of
 // plan.shuffleGroup) and returns the cursor before sample *done.
@@ -284,6 +322,23 @@ int pickEverySecondWasm(uint8_t* dst, const uint8_t* src, int count);
 // The Gathers route there: 8-bit pixels of kChannels bytes by swizzles.
 template <int kChannels>
 RowCursor scaleRowPixelsWasm(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
+
+// The ChunkShuffles route: the first plan.chunkShuffles.done body samples
+// of a row, or of a row and the row below (`scan` their mean).
+void scaleRowChunkShufflesAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
+void scaleRowPairChunkShufflesAvx2(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+                                   const uint8_t* srcBelow, const RowPlan& plan);
+
+// The WindowShuffles route, every body sample: a row; a row and the row
+// below (`ahead` the row below, `scan` their mean); the row below into
+// `lower` and its mean with the scaled row `upper` into `out`, which may be
+// `upper` itself. One pass each.
+void scaleRowWindowShufflesAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
+void scaleRowPairWindowShufflesAvx2(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+                                    const uint8_t* srcBelow, const RowPlan& plan);
+void scaleBelowAndAverageIntoWindowShufflesAvx2(uint8_t* out, uint8_t* lower,
+                                                const uint8_t* upper, const uint8_t* srcBelow,
+                                                const RowPlan& plan);
 
 // Halving at the AVX-512 level: the even samples of 2 x count - 1 source
 // bytes, 64 at a time and the last ones masked; returns count.
