@@ -194,16 +194,14 @@ __attribute__((target("avx2"))) inline __m256i floorMean(__m256i a, __m256i b) {
                          _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi8(1)));
 }
 
-// The samples of 32 source bytes that destination samples take, each half's
-// packed to its front, averaged with the next where the map says so: the
-// bytes one on are the same shuffle of the window one byte on.
+// The samples of a pair of chunks that destination samples take, each
+// half's packed to its front, averaged with their partners.
 __attribute__((target("avx2"))) inline __m256i takenOfChunks(const uint8_t* src, __m256i offsets,
-                                                            __m256i averages) {
-  const __m256i taken =
-      _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)), offsets);
-  const __m256i next =
-      _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 1)), offsets);
-  return _mm256_blendv_epi8(taken, floorMean(taken, next), averages);
+                                                            __m256i partners) {
+  const __m256i window = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 15)), 1);
+  return floorMean(_mm256_shuffle_epi8(window, offsets), _mm256_shuffle_epi8(window, partners));
 }
 
 // The two halves one after the other: the second overwrites what the first
@@ -213,31 +211,48 @@ __attribute__((target("avx2"))) inline void storeHalves(uint8_t* dst, __m256i sa
   _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + first), _mm256_extracti128_si256(samples, 1));
 }
 
+// The same for the last pairs, whose stores would pass the row: the
+// samples alone.
+__attribute__((target("avx2"))) inline void copyHalves(uint8_t* dst, __m256i samples, int first,
+                                                       int both) {
+  alignas(32) uint8_t halves[32];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(halves), samples);
+  std::memcpy(dst, halves, static_cast<std::size_t>(first));
+  std::memcpy(dst + first, halves + 16, static_cast<std::size_t>(both - first));
+}
+
 template <bool kPair>
 __attribute__((target("avx2"))) void chunkShuffles(uint8_t* dst, uint8_t* below,
                                                    const uint8_t* src, const uint8_t* srcBelow,
                                                    const RowPlan& plan) {
   const ChunkShufflePlan& chunks = plan.chunkShuffles;
+  const int32_t* starts = chunks.starts.data();
   const uint8_t* offsets = chunks.offsets.data();
-  const uint8_t* averages = chunks.averages.data();
+  const uint8_t* partners = chunks.partners.data();
   const uint8_t* counts = chunks.counts.data();
   // In locals: the stores could alias the plan, which would be read again
   // after each of them.
-  const int pairs = chunks.pairs;
+  const int pairs = chunks.pairs, storedPairs = chunks.storedPairs;
   std::ptrdiff_t out = 0;
   for (int pair = 0; pair < pairs; ++pair) {
     const __m256i offset = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + 32 * pair));
-    const __m256i average =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(averages + 32 * pair));
+    const __m256i partner =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(partners + 32 * pair));
     const int first = counts[2 * pair], both = counts[2 * pair + 1];
-    const std::ptrdiff_t at = 32 * static_cast<std::ptrdiff_t>(pair);
-    __m256i samples = takenOfChunks(src + at, offset, average);
+    const std::ptrdiff_t at = starts[pair];
+    __m256i samples = takenOfChunks(src + at, offset, partner);
+    __m256i samplesBelow{};
     if constexpr (kPair) {
-      const __m256i samplesBelow = takenOfChunks(srcBelow + at, offset, average);
-      storeHalves(below + out, samplesBelow, first);
+      samplesBelow = takenOfChunks(srcBelow + at, offset, partner);
       samples = floorMean(samples, samplesBelow);
     }
-    storeHalves(dst + out, samples, first);
+    if (pair < storedPairs) {
+      if constexpr (kPair) storeHalves(below + out, samplesBelow, first);
+      storeHalves(dst + out, samples, first);
+    } else {
+      if constexpr (kPair) copyHalves(below + out, samplesBelow, first, both);
+      copyHalves(dst + out, samples, first, both);
+    }
     out += both;
   }
 }

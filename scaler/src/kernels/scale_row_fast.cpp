@@ -8,7 +8,7 @@
 //   window; the end of the row, where a window would pass it, by one cursor.
 // - Compress, Permute: AVX-512 (scale_row_avx512.cpp).
 // - ChunkShuffles: AVX2 shrinks by more than x2, a byte shuffle of each
-//   16-byte chunk of the source by maps planned once (scale_row_avx2.cpp).
+//   15-sample chunk of the source by maps planned once (scale_row_avx2.cpp).
 // - WindowShuffles: AVX2 enlargements, 32 samples from two 16-byte windows
 //   by offsets planned once (scale_row_avx2.cpp); a row and its means in
 //   one pass.
@@ -132,7 +132,6 @@ void scaleRowFast(uint8_t* __restrict dst, const uint8_t* __restrict src,
       break;
     case RowRoute::ChunkShuffles:
       scaleRowChunkShufflesAvx2(dst, src, plan);
-      walkSingle<uint8_t, 1>(dst, src, plan.chunkShuffles.done, plan.chunkShuffles.after, plan);
       break;
     case RowRoute::Gathers:  // Gathers and Lanes are planned for pixels of several bytes only
     case RowRoute::Lanes:
@@ -149,29 +148,30 @@ void scaleRowPairFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
     scaleRowPairCompress(scan, ahead, src, srcBelow, plan);
     return;
   }
-  if (plan.route == RowRoute::WindowShuffles) {
-    scaleRowPairWindowShufflesAvx2(scan, ahead, src, srcBelow, plan);
+  // The routes whose kernels take the whole body of both rows at once.
+  const bool wholeBody =
+      plan.route == RowRoute::WindowShuffles || plan.route == RowRoute::ChunkShuffles;
+  if (wholeBody) {
+    if (plan.route == RowRoute::WindowShuffles)
+      scaleRowPairWindowShufflesAvx2(scan, ahead, src, srcBelow, plan);
+    else
+      scaleRowPairChunkShufflesAvx2(scan, ahead, src, srcBelow, plan);
     fillTail<uint8_t, 1>(scan, src, plan);
     fillTail<uint8_t, 1>(ahead, srcBelow, plan);
     const int body = plan.steps.bodyLength;
     averageRowsFast(scan + body, ahead + body, plan.dstWidth - body);
     return;
   }
-  const bool chunks = plan.route == RowRoute::ChunkShuffles;
-  if (plan.route != RowRoute::Shuffles && plan.route != RowRoute::Permute && !chunks) {
+  if (plan.route != RowRoute::Shuffles && plan.route != RowRoute::Permute) {
     scaleRowFast(scan, src, plan);
     scaleRowFast(ahead, srcBelow, plan);
     averageRowsFast(scan, ahead, plan.dstWidth);
     return;
   }
-  // Both rows share the cursors of each group (the maps of each chunk); the
-  // rest of each row is walked, and averaged, separately.
-  int done = plan.chunkShuffles.done;
-  RowCursor cursor = plan.chunkShuffles.after;
-  if (chunks)
-    scaleRowPairChunkShufflesAvx2(scan, ahead, src, srcBelow, plan);
-  else
-    cursor = groupKernelsFor(plan).pair(scan, ahead, src, srcBelow, plan, &done);
+  // Both rows share the cursors of each group; the rest of each row is
+  // walked, and averaged, separately.
+  int done = 0;
+  const RowCursor cursor = groupKernelsFor(plan).pair(scan, ahead, src, srcBelow, plan, &done);
   for (const auto& [line, row] : {std::pair{scan, src}, std::pair{ahead, srcBelow}}) {
     walkSingle<uint8_t, 1>(line, row, done, cursor, plan);
     fillTail<uint8_t, 1>(line, row, plan);

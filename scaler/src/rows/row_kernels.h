@@ -58,18 +58,21 @@ struct PixelLanePlan {
 };
 
 // The chunk maps of AVX2 shrinks of single samples by more than x2, worked
-// out once per plane: for each 32 source bytes (two 16-byte chunks, one per
-// register half), the offset in its chunk of each sample that destination
-// samples take, packed to the front of the half (0x80 past them), 0xFF
-// where the sample averages with the next, and how many samples the first
-// half and both halves give.
+// out once per plane. Each register half holds a 16-byte window whose first
+// 15 samples (16 in the row's last window) are its chunk, so that every
+// blend partner is in the window too; a pair of chunks is 30 source samples
+// from `starts` (the last pair ends at the row's end and takes only the
+// samples that no pair before it took). Per pair: each half's taken
+// samples' offsets, packed to the front of the half (0x80 past them), their
+// partners' offsets (the same where a sample does not average), and how
+// many samples the first half and both halves give.
 struct ChunkShufflePlan {
-  int pairs = 0;  // pairs of chunks whose loads and stores stay in the rows
-  int done = 0;   // destination samples those pairs give
-  RowCursor after{0, 0};  // the cursor before sample `done`
-  std::vector<uint8_t> offsets;  // 32 per pair
-  std::vector<uint8_t> averages;  // 32 per pair
-  std::vector<uint8_t> counts;   // 2 per pair: the first half's, both halves'
+  int pairs = 0;
+  int storedPairs = 0;  // the first pairs, whose 16-byte stores stay in the row
+  std::vector<int32_t> starts;    // 1 per pair
+  std::vector<uint8_t> offsets;   // 32 per pair
+  std::vector<uint8_t> partners;  // 32 per pair
+  std::vector<uint8_t> counts;    // 2 per pair: the first half's, both halves'
 };
 
 // The window maps of AVX2 enlargements of single samples, worked out once
@@ -323,8 +326,8 @@ int pickEverySecondWasm(uint8_t* dst, const uint8_t* src, int count);
 template <int kChannels>
 RowCursor scaleRowPixelsWasm(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
 
-// The ChunkShuffles route: the first plan.chunkShuffles.done body samples
-// of a row, or of a row and the row below (`scan` their mean).
+// The ChunkShuffles route: every body sample of a row, or of a row and the
+// row below (`scan` their mean).
 void scaleRowChunkShufflesAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
 void scaleRowPairChunkShufflesAvx2(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
                                    const uint8_t* srcBelow, const RowPlan& plan);

@@ -56,7 +56,8 @@ RowRoute routeFor(int srcWidth, int dstWidth, const BresenhamSteps& steps, SimdL
   }
   // Beyond x2 a shuffle group's window holds few samples, and beyond x12 a
   // chunk few more than one: shuffles of whole chunks in between.
-  if (level == SimdLevel::Avx2 && srcWidth > 2LL * dstWidth && srcWidth <= 12LL * dstWidth)
+  if (level == SimdLevel::Avx2 && srcWidth > 2LL * dstWidth && srcWidth <= 12LL * dstWidth &&
+      srcWidth >= 31)
     return RowRoute::ChunkShuffles;
   if (wholeFactor) return RowRoute::PickEveryNth;
   if (level == SimdLevel::Avx2 && shape.group == 16 && shape.window == 16 && srcWidth >= 16 &&
@@ -253,38 +254,43 @@ void planPixelLanes(RowPlan& plan, int sampleBytes) {
   }
 }
 
-// The chunk maps of the ChunkShuffles route, from one walk of the body, and
-// the pairs of chunks whose loads (33 bytes from the pair's start) stay in
-// the source row and whose stores (16 bytes from where each half's samples
-// go) stay in the destination row.
+// The chunk maps of the ChunkShuffles route, from one walk of the body.
 void planChunkShuffles(RowPlan& plan) {
   ChunkShufflePlan& chunks = plan.chunkShuffles;
-  const std::size_t candidates = static_cast<std::size_t>(plan.srcWidth / 32);
-  chunks.offsets.assign(candidates * 32, 0x80);
-  chunks.averages.assign(candidates * 32, 0);
-  std::vector<int> taken(candidates * 2, 0);
+  const int srcWidth = plan.srcWidth;
+  const int regular = (srcWidth - 1) / 30;  // pairs from 30 x p, windows in the row
+  const bool shifted = 30 * regular < srcWidth;
+  const int pairs = regular + (shifted ? 1 : 0);
+  chunks.pairs = pairs;
+  chunks.starts.assign(static_cast<std::size_t>(pairs), 0);
+  for (int p = 0; p < regular; ++p) chunks.starts[static_cast<std::size_t>(p)] = 30 * p;
+  if (shifted) chunks.starts[static_cast<std::size_t>(regular)] = srcWidth - 31;
+  chunks.offsets.assign(static_cast<std::size_t>(pairs) * 32, 0x80);
+  chunks.partners.assign(static_cast<std::size_t>(pairs) * 32, 0x80);
+  std::vector<int> taken(static_cast<std::size_t>(pairs) * 2, 0);
   BresenhamCursor cursor(plan.steps, plan.dstWidth);
   for (int i = 0; i < plan.steps.bodyLength; ++i, cursor.step()) {
-    const std::size_t chunk = static_cast<std::size_t>(cursor.position / 16);
-    if (chunk >= taken.size()) break;
+    const int position = static_cast<int>(cursor.position);
+    const int pair = std::min(position / 30, pairs - 1);
+    const int inPair = position - chunks.starts[static_cast<std::size_t>(pair)];
+    const int half = inPair < 15 ? 0 : 1;
+    const int offset = inPair - 15 * half;
+    const std::size_t chunk = static_cast<std::size_t>(2 * pair + half);
     const std::size_t at = chunk * 16 + static_cast<std::size_t>(taken[chunk]++);
-    chunks.offsets[at] = static_cast<uint8_t>(cursor.position % 16);
-    chunks.averages[at] = cursor.averages() ? 0xFF : 0;
+    chunks.offsets[at] = static_cast<uint8_t>(offset);
+    chunks.partners[at] = static_cast<uint8_t>(offset + (cursor.averages() ? 1 : 0));
   }
-  chunks.counts.assign(candidates * 2, 0);
+  chunks.counts.assign(static_cast<std::size_t>(pairs) * 2, 0);
   long long out = 0;
-  std::size_t pair = 0;
-  for (; pair < candidates; ++pair) {
-    const int first = taken[2 * pair], both = first + taken[2 * pair + 1];
-    if (32 * static_cast<long long>(pair) + 33 > plan.srcWidth || out + first + 16 > plan.dstWidth)
-      break;
-    chunks.counts[2 * pair] = static_cast<uint8_t>(first);
-    chunks.counts[2 * pair + 1] = static_cast<uint8_t>(both);
+  chunks.storedPairs = pairs;
+  for (int p = 0; p < pairs; ++p) {
+    const int first = taken[static_cast<std::size_t>(2 * p)];
+    const int both = first + taken[static_cast<std::size_t>(2 * p + 1)];
+    if (chunks.storedPairs == pairs && out + first + 16 > plan.dstWidth) chunks.storedPairs = p;
+    chunks.counts[static_cast<std::size_t>(2 * p)] = static_cast<uint8_t>(first);
+    chunks.counts[static_cast<std::size_t>(2 * p + 1)] = static_cast<uint8_t>(both);
     out += both;
   }
-  chunks.pairs = static_cast<int>(pair);
-  chunks.done = static_cast<int>(out);
-  chunks.after = cursorBefore(out, plan.srcWidth, plan.dstWidth);
 }
 
 // The window maps of the WindowShuffles route. A window holds any 16
