@@ -57,6 +57,28 @@ struct PixelLanePlan {
   std::vector<int32_t> lanes;  // 8 per group
 };
 
+// How the fast kernel produces a row; chosen once from the widths and the
+// SIMD level.
+enum class RowRoute {
+  Copy,          // equal widths
+  PickEveryNth,  // shrink by a whole factor, never averaging
+  Shuffles,      // SSSE3, AVX2, NEON: groups of samples from one 16- or 32-byte window
+  ChunkShuffles,  // AVX2 shrinks beyond x2: each chunk of 15 source samples packed
+                  // by a byte shuffle planned once
+  WindowShuffles,  // AVX2 enlargements: 32 samples from two 16-byte windows by
+                   // offsets planned once
+  Compress,      // AVX-512 shrinks: each 64-byte chunk of the source compressed
+  Permute,       // AVX-512 enlargements: 64 samples from one 64-byte window
+                 // (64 bytes of pixels from one 128-byte window)
+  Gathers,       // AVX2, AVX-512: 8-bit pixels of 2 to 4 channels, 8 by two gathers
+  Lanes,         // AVX2: 4- and 2-byte pixels as 32-bit lanes, by a column map
+  Walkers,       // anything else: interleaved cursors
+};
+
+inline constexpr int kRowLanes = 4;
+inline constexpr int kMaxGroup = 64;     // samples per group of the widest route
+inline constexpr int kMaxChunks = 256;   // source rows up to 16,384 samples compress
+
 // The chunk maps of AVX2 shrinks of single samples by more than x2, worked
 // out once per plane. Each register half holds a 16-byte window whose first
 // 15 samples (16 in the row's last window) are its chunk, so that every
@@ -87,28 +109,6 @@ struct WindowShufflePlan {
   std::vector<uint8_t> offsets;   // 32 per group
   std::vector<uint8_t> partners;  // 32 per group
 };
-
-// How the fast kernel produces a row; chosen once from the widths and the
-// SIMD level.
-enum class RowRoute {
-  Copy,          // equal widths
-  PickEveryNth,  // shrink by a whole factor, never averaging
-  Shuffles,      // SSSE3, AVX2, NEON: groups of samples from one 16- or 32-byte window
-  Compress,      // AVX-512 shrinks: each 64-byte chunk of the source compressed
-  Permute,       // AVX-512 enlargements: 64 samples from one 64-byte window
-                 // (64 bytes of pixels from one 128-byte window)
-  Gathers,       // AVX2, AVX-512: 8-bit pixels of 2 to 4 channels, 8 by two gathers
-  Lanes,         // AVX2: 4- and 2-byte pixels as 32-bit lanes, by a column map
-  Walkers,       // anything else: interleaved cursors
-  ChunkShuffles,  // AVX2 shrinks by more than x2: each 16-byte chunk of the source
-                  // packed by a byte shuffle planned once
-  WindowShuffles,  // AVX2 enlargements: 32 samples from two 16-byte windows by
-                   // offsets planned once
-};
-
-inline constexpr int kRowLanes = 4;
-inline constexpr int kMaxGroup = 64;     // samples per group of the widest route
-inline constexpr int kMaxChunks = 256;   // source rows up to 16,384 samples compress
 
 // Everything about scaling rows of srcWidth to dstWidth that does not depend
 // on the samples, worked out once per plane rather than once per row.
