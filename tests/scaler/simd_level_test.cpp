@@ -57,7 +57,7 @@ TEST(SimdLevels, EachLevelTakesItsOwnRoutes) {
   const Expected table[] = {
       {SimdLevel::Portable, RowRoute::Walkers, RowRoute::Walkers},
       {SimdLevel::Ssse3, RowRoute::Shuffles, RowRoute::Shuffles},
-      {SimdLevel::Avx2, RowRoute::Shuffles, RowRoute::Shuffles},
+      {SimdLevel::Avx2, RowRoute::ChunkShuffles, RowRoute::WindowShuffles},
       {SimdLevel::Avx512, RowRoute::Compress, RowRoute::Permute},
       {SimdLevel::Neon, RowRoute::Shuffles, RowRoute::Shuffles},
       {SimdLevel::WasmSimd128, RowRoute::Shuffles, RowRoute::Shuffles},

@@ -187,8 +187,166 @@ __attribute__((target("avx2"))) void halveRowsAvx2(uint8_t* dst, std::ptrdiff_t 
   }
 }
 
+namespace {
+
+__attribute__((target("avx2"))) inline __m256i floorMean(__m256i a, __m256i b) {
+  return _mm256_sub_epi8(_mm256_avg_epu8(a, b),
+                         _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi8(1)));
+}
+
+// The samples of a pair of chunks that destination samples take, each
+// half's packed to its front, averaged with their partners.
+__attribute__((target("avx2"))) inline __m256i takenOfChunks(const uint8_t* src, __m256i offsets,
+                                                            __m256i partners) {
+  const __m256i window = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 15)), 1);
+  return floorMean(_mm256_shuffle_epi8(window, offsets), _mm256_shuffle_epi8(window, partners));
+}
+
+// The two halves one after the other: the second overwrites what the first
+// stored past its samples.
+__attribute__((target("avx2"))) inline void storeHalves(uint8_t* dst, __m256i samples, int first) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(samples));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + first), _mm256_extracti128_si256(samples, 1));
+}
+
+// The same for the last pairs, whose stores would pass the row: the
+// samples alone.
+__attribute__((target("avx2"))) inline void copyHalves(uint8_t* dst, __m256i samples, int first,
+                                                       int both) {
+  alignas(32) uint8_t halves[32];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(halves), samples);
+  std::memcpy(dst, halves, static_cast<std::size_t>(first));
+  std::memcpy(dst + first, halves + 16, static_cast<std::size_t>(both - first));
+}
+
+template <bool kPair>
+__attribute__((target("avx2"))) void chunkShuffles(uint8_t* dst, uint8_t* below,
+                                                   const uint8_t* src, const uint8_t* srcBelow,
+                                                   const RowPlan& plan) {
+  const ChunkShufflePlan& chunks = plan.chunkShuffles;
+  const int32_t* starts = chunks.starts.data();
+  const uint8_t* offsets = chunks.offsets.data();
+  const uint8_t* partners = chunks.partners.data();
+  const uint8_t* counts = chunks.counts.data();
+  // In locals: the stores could alias the plan, which would be read again
+  // after each of them.
+  const int pairs = chunks.pairs, storedPairs = chunks.storedPairs;
+  std::ptrdiff_t out = 0;
+  for (int pair = 0; pair < pairs; ++pair) {
+    const __m256i offset = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + 32 * pair));
+    const __m256i partner =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(partners + 32 * pair));
+    const int first = counts[2 * pair], both = counts[2 * pair + 1];
+    const std::ptrdiff_t at = starts[pair];
+    __m256i samples = takenOfChunks(src + at, offset, partner);
+    __m256i samplesBelow{};
+    if constexpr (kPair) {
+      samplesBelow = takenOfChunks(srcBelow + at, offset, partner);
+      samples = floorMean(samples, samplesBelow);
+    }
+    if (pair < storedPairs) {
+      if constexpr (kPair) storeHalves(below + out, samplesBelow, first);
+      storeHalves(dst + out, samples, first);
+    } else {
+      if constexpr (kPair) copyHalves(below + out, samplesBelow, first, both);
+      copyHalves(dst + out, samples, first, both);
+    }
+    out += both;
+  }
+}
+
+// 32 samples of the row at `src` from the windows of group `g`.
+__attribute__((target("avx2"))) inline __m256i windowGroup(const uint8_t* src,
+                                                          const WindowShufflePlan& windows,
+                                                          std::size_t g) {
+  const int32_t* bases = windows.bases.data() + 2 * g;
+  const __m256i window = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + bases[0]))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + bases[1])), 1);
+  const __m256i offsets =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(windows.offsets.data() + 32 * g));
+  const __m256i partners =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(windows.partners.data() + 32 * g));
+  return floorMean(_mm256_shuffle_epi8(window, offsets), _mm256_shuffle_epi8(window, partners));
+}
+
+__attribute__((target("avx2"))) inline void store32(uint8_t* dst, __m256i samples) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), samples);
+}
+
+__attribute__((target("avx2"))) inline __m256i load32(const uint8_t* src) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+}
+
+enum class WindowOutputs { Row, Pair, BelowAverageInto };
+
+// Every body sample, group by group; the last group, which overlaps the one
+// before it, is read before any store (`out` may be `upper`) and written
+// last.
+template <WindowOutputs kOutputs>
+__attribute__((target("avx2"))) void windowShuffles(uint8_t* out, uint8_t* lower,
+                                                    const uint8_t* upper, const uint8_t* src,
+                                                    const uint8_t* srcBelow, const RowPlan& plan) {
+  const WindowShufflePlan& windows = plan.windowShuffles;
+  const std::size_t last = static_cast<std::size_t>(windows.groups - 1);
+  const std::ptrdiff_t lastStart = windows.lastStart;
+  const __m256i upperLast =
+      kOutputs == WindowOutputs::BelowAverageInto ? load32(upper + lastStart) : __m256i{};
+  for (std::size_t g = 0;; ++g) {
+    const std::ptrdiff_t at = g == last ? lastStart : static_cast<std::ptrdiff_t>(32 * g);
+    if constexpr (kOutputs == WindowOutputs::Row) {
+      store32(out + at, windowGroup(src, windows, g));
+    } else if constexpr (kOutputs == WindowOutputs::Pair) {
+      const __m256i below = windowGroup(srcBelow, windows, g);
+      store32(lower + at, below);
+      store32(out + at, floorMean(windowGroup(src, windows, g), below));
+    } else {
+      const __m256i below = windowGroup(srcBelow, windows, g);
+      store32(lower + at, below);
+      store32(out + at, floorMean(g == last ? upperLast : load32(upper + at), below));
+    }
+    if (g == last) break;
+  }
+}
+
+}  // namespace
+
+void scaleRowWindowShufflesAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
+  windowShuffles<WindowOutputs::Row>(dst, nullptr, nullptr, src, nullptr, plan);
+}
+
+void scaleRowPairWindowShufflesAvx2(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+                                    const uint8_t* srcBelow, const RowPlan& plan) {
+  windowShuffles<WindowOutputs::Pair>(scan, ahead, nullptr, src, srcBelow, plan);
+}
+
+void scaleBelowAndAverageIntoWindowShufflesAvx2(uint8_t* out, uint8_t* lower,
+                                                const uint8_t* upper, const uint8_t* srcBelow,
+                                                const RowPlan& plan) {
+  windowShuffles<WindowOutputs::BelowAverageInto>(out, lower, upper, nullptr, srcBelow, plan);
+}
+
+void scaleRowChunkShufflesAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
+  chunkShuffles<false>(dst, nullptr, src, nullptr, plan);
+}
+
+void scaleRowPairChunkShufflesAvx2(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+                                   const uint8_t* srcBelow, const RowPlan& plan) {
+  chunkShuffles<true>(scan, ahead, src, srcBelow, plan);
+}
+
 #else
 
+void scaleRowWindowShufflesAvx2(uint8_t*, const uint8_t*, const RowPlan&) {}
+void scaleRowPairWindowShufflesAvx2(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
+                                    const RowPlan&) {}
+void scaleBelowAndAverageIntoWindowShufflesAvx2(uint8_t*, uint8_t*, const uint8_t*,
+                                                const uint8_t*, const RowPlan&) {}
+void scaleRowChunkShufflesAvx2(uint8_t*, const uint8_t*, const RowPlan&) {}
+void scaleRowPairChunkShufflesAvx2(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
+                                   const RowPlan&) {}
 int pickEverySecondAvx2(uint8_t*, const uint8_t*, int) { return 0; }
 void halveRowAvx2(uint8_t*, const uint8_t*, const RowPlan&) {}
 void halveRowsAvx2(uint8_t*, std::ptrdiff_t, const uint8_t*, std::ptrdiff_t, int, const RowPlan&) {}

@@ -7,6 +7,11 @@
 //   scale_row_avx2.cpp) where a group of samples fits in a 16- or 32-byte
 //   window; the end of the row, where a window would pass it, by one cursor.
 // - Compress, Permute: AVX-512 (scale_row_avx512.cpp).
+// - ChunkShuffles: AVX2 shrinks by more than x2, a byte shuffle of each
+//   15-sample chunk of the source by maps planned once (scale_row_avx2.cpp).
+// - WindowShuffles: AVX2 enlargements, 32 samples from two 16-byte windows
+//   by offsets planned once (scale_row_avx2.cpp); a row and its means in
+//   one pass.
 // - Walkers: interleaved cursors (cursor_walk.h).
 #include <algorithm>
 #include <cstring>
@@ -122,6 +127,12 @@ void scaleRowFast(uint8_t* __restrict dst, const uint8_t* __restrict src,
     case RowRoute::Compress:
       scaleRowCompress(dst, src, plan);
       break;
+    case RowRoute::WindowShuffles:
+      scaleRowWindowShufflesAvx2(dst, src, plan);
+      break;
+    case RowRoute::ChunkShuffles:
+      scaleRowChunkShufflesAvx2(dst, src, plan);
+      break;
     case RowRoute::Gathers:  // Gathers and Lanes are planned for pixels of several bytes only
     case RowRoute::Lanes:
     case RowRoute::Walkers:
@@ -135,6 +146,20 @@ void scaleRowPairFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
                       const uint8_t* src, const uint8_t* srcBelow, const RowPlan& plan) {
   if (plan.route == RowRoute::Compress) {
     scaleRowPairCompress(scan, ahead, src, srcBelow, plan);
+    return;
+  }
+  // The routes whose kernels take the whole body of both rows at once.
+  const bool wholeBody =
+      plan.route == RowRoute::WindowShuffles || plan.route == RowRoute::ChunkShuffles;
+  if (wholeBody) {
+    if (plan.route == RowRoute::WindowShuffles)
+      scaleRowPairWindowShufflesAvx2(scan, ahead, src, srcBelow, plan);
+    else
+      scaleRowPairChunkShufflesAvx2(scan, ahead, src, srcBelow, plan);
+    fillTail<uint8_t, 1>(scan, src, plan);
+    fillTail<uint8_t, 1>(ahead, srcBelow, plan);
+    const int body = plan.steps.bodyLength;
+    averageRowsFast(scan + body, ahead + body, plan.dstWidth - body);
     return;
   }
   if (plan.route != RowRoute::Shuffles && plan.route != RowRoute::Permute) {
@@ -156,6 +181,10 @@ void scaleRowPairFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
 
 void scaleBelowAndAverageFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
                               const uint8_t* srcBelow, const RowPlan& plan) {
+  if (plan.route == RowRoute::WindowShuffles) {
+    scaleBelowAndAverageIntoFast(scan, ahead, scan, srcBelow, plan);
+    return;
+  }
   if (plan.route != RowRoute::Permute) {
     scaleRowFast(ahead, srcBelow, plan);
     averageRowsFast(scan, ahead, plan.dstWidth);
@@ -166,4 +195,21 @@ void scaleBelowAndAverageFast(uint8_t* __restrict scan, uint8_t* __restrict ahea
   fillTail<uint8_t, 1>(ahead, srcBelow, plan);
   const int body = plan.steps.bodyLength;
   averageRowsFast(scan + body, ahead + body, plan.dstWidth - body);
+}
+
+void scaleBelowAndAverageIntoFast(uint8_t* out, uint8_t* lower, const uint8_t* upper,
+                                  const uint8_t* srcBelow, const RowPlan& plan) {
+  if (plan.route != RowRoute::WindowShuffles) {
+    scaleRowFast(lower, srcBelow, plan);
+    averageRowsIntoFast(out, upper, lower, plan.dstWidth);
+    return;
+  }
+  // The body in one pass; the tail of copies after it. `out` may be `upper`.
+  scaleBelowAndAverageIntoWindowShufflesAvx2(out, lower, upper, srcBelow, plan);
+  fillTail<uint8_t, 1>(lower, srcBelow, plan);
+  const int body = plan.steps.bodyLength;
+  if (out == upper)
+    averageRowsFast(out + body, lower + body, plan.dstWidth - body);
+  else
+    averageRowsIntoFast(out + body, upper + body, lower + body, plan.dstWidth - body);
 }

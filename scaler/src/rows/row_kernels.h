@@ -73,6 +73,10 @@ enum class RowRoute {
   Copy,          // equal widths
   PickEveryNth,  // shrink by a whole factor, never averaging
   Shuffles,      // SSSE3, AVX2, NEON: groups of samples from one 16- or 32-byte window
+  ChunkShuffles,  // AVX2 shrinks beyond x2: each chunk of 15 source samples packed
+                  // by a byte shuffle planned once
+  WindowShuffles,  // AVX2 enlargements: 32 samples from two 16-byte windows by
+                   // offsets planned once
   Compress,      // AVX-512 shrinks: each 64-byte chunk of the source compressed
   Permute,       // AVX-512 enlargements: 64 samples from one 64-byte window
                  // (64 bytes of pixels from one 128-byte window)
@@ -85,6 +89,37 @@ enum class RowRoute {
 inline constexpr int kRowLanes = 4;
 inline constexpr int kMaxGroup = 64;     // samples per group of the widest route
 inline constexpr int kMaxChunks = 256;   // source rows up to 16,384 samples compress
+
+// The chunk maps of AVX2 shrinks of single samples by more than x2, worked
+// out once per plane. Each register half holds a 16-byte window whose first
+// 15 samples (16 in the row's last window) are its chunk, so that every
+// blend partner is in the window too; a pair of chunks is 30 source samples
+// from `starts` (the last pair ends at the row's end and takes only the
+// samples that no pair before it took). Per pair: each half's taken
+// samples' offsets, packed to the front of the half (0x80 past them), their
+// partners' offsets (the same where a sample does not average), and how
+// many samples the first half and both halves give.
+struct ChunkShufflePlan {
+  int pairs = 0;
+  int storedPairs = 0;  // the first pairs, whose 16-byte stores stay in the row
+  std::vector<int32_t> starts;    // 1 per pair
+  std::vector<uint8_t> offsets;   // 32 per pair
+  std::vector<uint8_t> partners;  // 32 per pair
+  std::vector<uint8_t> counts;    // 2 per pair: the first half's, both halves'
+};
+
+// The window maps of AVX2 enlargements of single samples, worked out once
+// per plane: for each group of 32 destination samples (the last one ending
+// where the body ends, overlapping the one before it), the start of the
+// 16-byte window of each half, kept in the row, and each sample's offset in
+// it and its blend partner's.
+struct WindowShufflePlan {
+  int groups = 0;
+  int lastStart = 0;              // the destination sample the last group starts at
+  std::vector<int32_t> bases;     // 2 per group
+  std::vector<uint8_t> offsets;   // 32 per group
+  std::vector<uint8_t> partners;  // 32 per group
+};
 
 // Everything about scaling rows of srcWidth to dstWidth that does not depend
 // on the samples, worked out once per plane rather than once per row.
@@ -132,6 +167,10 @@ struct RowPlan {
   PixelBytePlan pixelBytes;
   // 4- and 2-byte pixels at the AVX2 level.
   PixelLanePlan pixelLanes;
+  // Single samples at the AVX2 level, shrinks by more than x2.
+  ChunkShufflePlan chunkShuffles;
+  // Single samples at the AVX2 level, enlargements.
+  WindowShufflePlan windowShuffles;
 };
 
 // Both widths at least 1; for the given level (by default the active one).
@@ -271,6 +310,8 @@ void scaleRowPairFast(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
                       const uint8_t* srcBelow, const RowPlan& plan);
 void scaleBelowAndAverageFast(uint8_t* scan, uint8_t* ahead, const uint8_t* srcBelow,
                               const RowPlan& plan);
+void scaleBelowAndAverageIntoFast(uint8_t* out, uint8_t* lower, const uint8_t* upper,
+                                  const uint8_t* srcBelow, const RowPlan& plan);
 
 // The Shuffles route: writes the first *done body samples (a multiple of
 // plan.shuffleGroup) and returns the cursor before sample *done.
@@ -295,6 +336,23 @@ int pickEverySecondWasm(uint8_t* dst, const uint8_t* src, int count);
 // The Gathers route there: 8-bit pixels of kChannels bytes by swizzles.
 template <int kChannels>
 RowCursor scaleRowPixelsWasm(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
+
+// The ChunkShuffles route: every body sample of a row, or of a row and the
+// row below (`scan` their mean).
+void scaleRowChunkShufflesAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
+void scaleRowPairChunkShufflesAvx2(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+                                   const uint8_t* srcBelow, const RowPlan& plan);
+
+// The WindowShuffles route, every body sample: a row; a row and the row
+// below (`ahead` the row below, `scan` their mean); the row below into
+// `lower` and its mean with the scaled row `upper` into `out`, which may be
+// `upper` itself. One pass each.
+void scaleRowWindowShufflesAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
+void scaleRowPairWindowShufflesAvx2(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+                                    const uint8_t* srcBelow, const RowPlan& plan);
+void scaleBelowAndAverageIntoWindowShufflesAvx2(uint8_t* out, uint8_t* lower,
+                                                const uint8_t* upper, const uint8_t* srcBelow,
+                                                const RowPlan& plan);
 
 // Halving at the AVX-512 level: the even samples of 2 x count - 1 source
 // bytes, 64 at a time and the last ones masked; returns count.

@@ -55,7 +55,15 @@ RowRoute routeFor(int srcWidth, int dstWidth, const BresenhamSteps& steps, SimdL
     if (srcWidth > dstWidth && srcWidth <= 64 * kMaxChunks && !halving) return RowRoute::Compress;
     if (permuteFits(srcWidth, dstWidth)) return RowRoute::Permute;
   }
+  // Beyond x2 a shuffle group's window holds few samples, and beyond x12 a
+  // chunk few more than one: shuffles of whole chunks in between.
+  if (level == SimdLevel::Avx2 && srcWidth > 2LL * dstWidth && srcWidth <= 12LL * dstWidth &&
+      srcWidth >= 31)
+    return RowRoute::ChunkShuffles;
   if (wholeFactor) return RowRoute::PickEveryNth;
+  if (level == SimdLevel::Avx2 && shape.group == 16 && shape.window == 16 && srcWidth >= 16 &&
+      steps.bodyLength >= 32)
+    return RowRoute::WindowShuffles;
   if (shape.group > 0) return RowRoute::Shuffles;
   return RowRoute::Walkers;
 }
@@ -297,6 +305,80 @@ void planPixelLanes(RowPlan& plan, int sampleBytes) {
   if (pixelBytes == 2 && lanes.fetch == PixelLanePlan::Fetch::TwoWindows) planWords(lanes);
 }
 
+// The chunk maps of the ChunkShuffles route, from one walk of the body.
+void planChunkShuffles(RowPlan& plan) {
+  ChunkShufflePlan& chunks = plan.chunkShuffles;
+  const int srcWidth = plan.srcWidth;
+  const int regular = (srcWidth - 1) / 30;  // pairs from 30 x p, windows in the row
+  const bool shifted = 30 * regular < srcWidth;
+  const int pairs = regular + (shifted ? 1 : 0);
+  chunks.pairs = pairs;
+  chunks.starts.assign(static_cast<std::size_t>(pairs), 0);
+  for (int p = 0; p < regular; ++p) chunks.starts[static_cast<std::size_t>(p)] = 30 * p;
+  if (shifted) chunks.starts[static_cast<std::size_t>(regular)] = srcWidth - 31;
+  chunks.offsets.assign(static_cast<std::size_t>(pairs) * 32, 0x80);
+  chunks.partners.assign(static_cast<std::size_t>(pairs) * 32, 0x80);
+  std::vector<int> taken(static_cast<std::size_t>(pairs) * 2, 0);
+  BresenhamCursor cursor(plan.steps, plan.dstWidth);
+  for (int i = 0; i < plan.steps.bodyLength; ++i, cursor.step()) {
+    const int position = static_cast<int>(cursor.position);
+    const int pair = std::min(position / 30, pairs - 1);
+    const int inPair = position - chunks.starts[static_cast<std::size_t>(pair)];
+    const int half = inPair < 15 ? 0 : 1;
+    const int offset = inPair - 15 * half;
+    const std::size_t chunk = static_cast<std::size_t>(2 * pair + half);
+    const std::size_t at = chunk * 16 + static_cast<std::size_t>(taken[chunk]++);
+    chunks.offsets[at] = static_cast<uint8_t>(offset);
+    chunks.partners[at] = static_cast<uint8_t>(offset + (cursor.averages() ? 1 : 0));
+  }
+  chunks.counts.assign(static_cast<std::size_t>(pairs) * 2, 0);
+  long long out = 0;
+  chunks.storedPairs = pairs;
+  for (int p = 0; p < pairs; ++p) {
+    const int first = taken[static_cast<std::size_t>(2 * p)];
+    const int both = first + taken[static_cast<std::size_t>(2 * p + 1)];
+    if (chunks.storedPairs == pairs && out + first + 16 > plan.dstWidth) chunks.storedPairs = p;
+    chunks.counts[static_cast<std::size_t>(2 * p)] = static_cast<uint8_t>(first);
+    chunks.counts[static_cast<std::size_t>(2 * p + 1)] = static_cast<uint8_t>(both);
+    out += both;
+  }
+}
+
+// The window maps of the WindowShuffles route. A window holds any 16
+// consecutive samples and their partners (the route's condition); one
+// that would pass the row's end starts earlier, and its offsets grow by as
+// much, the partners staying in the row.
+void planWindowShuffles(RowPlan& plan) {
+  WindowShufflePlan& windows = plan.windowShuffles;
+  const int body = plan.steps.bodyLength;
+  std::vector<int32_t> positions(static_cast<std::size_t>(body));
+  std::vector<uint8_t> averaged(static_cast<std::size_t>(body));
+  BresenhamCursor cursor(plan.steps, plan.dstWidth);
+  for (int i = 0; i < body; ++i, cursor.step()) {
+    positions[static_cast<std::size_t>(i)] = static_cast<int32_t>(cursor.position);
+    averaged[static_cast<std::size_t>(i)] = cursor.averages() ? 1 : 0;
+  }
+  windows.groups = (body + 31) / 32;
+  windows.lastStart = body - 32;
+  windows.bases.assign(static_cast<std::size_t>(windows.groups) * 2, 0);
+  windows.offsets.assign(static_cast<std::size_t>(windows.groups) * 32, 0);
+  windows.partners.assign(static_cast<std::size_t>(windows.groups) * 32, 0);
+  for (int g = 0; g < windows.groups; ++g) {
+    const int start = g + 1 < windows.groups ? 32 * g : windows.lastStart;
+    for (int half = 0; half < 2; ++half) {
+      const int first = start + 16 * half;
+      const int32_t base = std::min(positions[static_cast<std::size_t>(first)], plan.srcWidth - 16);
+      windows.bases[static_cast<std::size_t>(2 * g + half)] = base;
+      for (int k = 0; k < 16; ++k) {
+        const std::size_t i = static_cast<std::size_t>(first + k);
+        const std::size_t at = static_cast<std::size_t>(32 * g + 16 * half + k);
+        windows.offsets[at] = static_cast<uint8_t>(positions[i] - base);
+        windows.partners[at] = static_cast<uint8_t>(positions[i] + averaged[i] - base);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor) {
@@ -345,6 +427,8 @@ RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level
   }
   if (plan.route == RowRoute::Gathers) planGathers(plan, channels * sampleBytes);
   if (plan.route == RowRoute::Lanes) planPixelLanes(plan, sampleBytes);
+  if (plan.route == RowRoute::ChunkShuffles) planChunkShuffles(plan);
+  if (plan.route == RowRoute::WindowShuffles) planWindowShuffles(plan);
   if (singleBytes) {
     if (plan.route == RowRoute::Compress) planChunks(plan);
     if (plan.route == RowRoute::Permute) planGroups(plan);

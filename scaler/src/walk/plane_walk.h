@@ -32,7 +32,7 @@ inline constexpr PlaneKernelsOf<Sample> kReferenceKernelsOf{
 inline constexpr PlaneKernels kReferenceKernels = kReferenceKernelsOf<uint8_t>;
 inline constexpr PlaneKernels kFastKernels{
     scaleRowFast, scaleRowPairFast, averageRowsFast, scaleBelowAndAverageFast, averageRowsIntoFast,
-    scaleBelowAndAverageIntoBy<uint8_t, scaleRowFast, averageRowsIntoFast>};
+    scaleBelowAndAverageIntoFast};
 
 // The sizes of one scaling, in pixels of `channels` samples; all at least 1.
 struct PlaneShape {
