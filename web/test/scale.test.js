@@ -111,3 +111,20 @@ test('large images grow the memory; one that cannot fit is a RangeError', () => 
                      closedForm(small, { width: 61, height: 43, channels }, { width: 9, height: 7 }));
   }
 });
+
+test('a shrink reads only its rows: rows left from an earlier, larger call do not show', () => {
+  const next = random(19);
+  for (const level of levels) {
+    // Fills the kept buffer with other samples first.
+    const wide = randomPixels(Uint8Array, 300 * 200 * 3, next);
+    level.scale(wide, { width: 300, height: 200, channels: 3 }, { width: 7, height: 5 });
+    for (const [height, dstHeight, midFactor] of [[200, 61, 0.5], [200, 100, 0.5], [200, 99, 0.75],
+                                                  [197, 3, 0.5], [200, 1, 0.5], [200, 40, 3.0]]) {
+      const source = { width: 120, height, channels: 3, stride: 365 };
+      const pixels = randomPixels(Uint8Array, (height - 1) * 365 + 360, next);
+      const target = { width: 50, height: dstHeight, midFactor };
+      assert.deepEqual(level.scale(pixels, source, target), closedForm(pixels, source, target),
+                       `${level.simdLevel()}: ${height} rows to ${dstHeight} at ${midFactor}`);
+    }
+  }
+});
