@@ -220,10 +220,68 @@ struct PixelGroups {
   }
 };
 
+// Pixels of 4 bytes, or of 3 read as the 4-byte words that hold them, for
+// rows that no window fits (strong shrinks): kRowLanes interleaved cursors
+// load each pixel's word and its partner's (the same word where it does
+// not average) into the lanes of two vectors, one floor mean for the four,
+// one store (of the 12 bytes of four 3-byte pixels). Within plan.gatherBody
+// every word lies inside the row.
+template <int kPixel>
+RowCursor scaleRowWords(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
+  static_assert(kRowLanes == 4, "one vector of four words a step");
+  const int end = kPixel == 4 ? plan.steps.bodyLength : plan.gatherBody;
+  const int covered = end - end % kRowLanes;
+  const int threshold = plan.steps.threshold;
+  const int carryAt = plan.dstWidth - plan.laneFraction;
+  const std::ptrdiff_t whole = plan.laneWhole;
+  RowCursor lanes[kRowLanes];
+  std::copy(plan.laneStarts, plan.laneStarts + kRowLanes, lanes);
+  v128_t words = wasm_i32x4_splat(0), partners = wasm_i32x4_splat(0);
+  for (int i = 0; i < covered; i += kRowLanes) {
+    const uint8_t* at[kRowLanes];
+    const uint8_t* partner[kRowLanes];
+    for (int lane = 0; lane < kRowLanes; ++lane) {
+      RowCursor& cursor = lanes[lane];
+      at[lane] = src + cursor.position * kPixel;
+      partner[lane] = at[lane] + (cursor.fraction >= threshold) * kPixel;
+      cursor.position += whole;
+      if (cursor.fraction >= carryAt) {
+        cursor.fraction -= carryAt;
+        ++cursor.position;
+      } else {
+        cursor.fraction += plan.laneFraction;
+      }
+    }
+    words = wasm_v128_load32_lane(at[0], words, 0);
+    words = wasm_v128_load32_lane(at[1], words, 1);
+    words = wasm_v128_load32_lane(at[2], words, 2);
+    words = wasm_v128_load32_lane(at[3], words, 3);
+    partners = wasm_v128_load32_lane(partner[0], partners, 0);
+    partners = wasm_v128_load32_lane(partner[1], partners, 1);
+    partners = wasm_v128_load32_lane(partner[2], partners, 2);
+    partners = wasm_v128_load32_lane(partner[3], partners, 3);
+    const v128_t mean = floorMean(words, partners);
+    uint8_t* out = dst + static_cast<std::ptrdiff_t>(i) * kPixel;
+    if constexpr (kPixel == 4) {
+      wasm_v128_store(out, mean);
+    } else {
+      const v128_t packed =
+          wasm_i8x16_shuffle(mean, mean, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
+      wasm_v128_store64_lane(out, packed, 0);
+      wasm_v128_store32_lane(out + 8, packed, 2);
+    }
+  }
+  *done = covered;
+  return lanes[0];
+}
+
 }  // namespace
 
 template <int kChannels>
 RowCursor scaleRowPixelsWasm(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
+  if constexpr (kChannels >= 3) {
+    if (!PixelGroups<kChannels>::fits(plan)) return scaleRowWords<kChannels>(dst, src, plan, done);
+  }
   return PixelGroups<kChannels>::scale(dst, src, plan, done);
 }
 
