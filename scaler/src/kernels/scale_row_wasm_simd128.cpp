@@ -275,10 +275,49 @@ RowCursor scaleRowWords(uint8_t* dst, const uint8_t* src, const RowPlan& plan, i
   return lanes[0];
 }
 
+// Enlargements, and shrinks to no less than three quarters, of pixels of
+// kPixel bytes (2 to 4) by the column map of planPixelSwizzles:
+// plan.pixelSwizzles.pixels destination pixels a step (4, or 3 for 4-byte
+// pixels in a shrink) from a 16-byte window and the floor means of its
+// pixels with the next ones (the window one pixel on), picked by one
+// swizzle of each.
+template <int kPixel, int kPixels>
+RowCursor scaleRowSwizzles(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
+  const PixelSwizzlePlan& map = plan.pixelSwizzles;
+  const v128_t sixteen = wasm_i8x16_splat(16);
+  const int32_t* bases = map.bases.data();
+  const uint8_t* indices = map.indices.data();
+  constexpr int kBytes = kPixel * kPixels;
+  static_assert(kBytes == 16 || kBytes == 12 || kBytes == 8, "a group is 16, 12 or 8 bytes");
+  for (int g = 0; g < map.groups; ++g) {
+    const uint8_t* window = src + bases[g];
+    const v128_t pixels = wasm_v128_load(window);
+    const v128_t means = floorMean(pixels, wasm_v128_load(window + kPixel));
+    const v128_t picks = wasm_v128_load(indices + 16 * g);
+    // Places of 16 on fall out of the first swizzle, those below 16 out of the second.
+    const v128_t out = wasm_v128_or(wasm_i8x16_swizzle(pixels, picks),
+                                    wasm_i8x16_swizzle(means, wasm_i8x16_sub(picks, sixteen)));
+    uint8_t* at = dst + static_cast<std::ptrdiff_t>(kBytes) * g;
+    if constexpr (kBytes == 16) {
+      wasm_v128_store(at, out);
+    } else {
+      wasm_v128_store64_lane(at, out, 0);
+      if constexpr (kBytes == 12) wasm_v128_store32_lane(at + 8, out, 2);
+    }
+  }
+  *done = kPixels * map.groups;
+  return map.after;
+}
+
 }  // namespace
 
 template <int kChannels>
 RowCursor scaleRowPixelsWasm(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
+  if (plan.pixelSwizzles.groups > 0) {
+    if constexpr (kChannels == 4)
+      if (plan.pixelSwizzles.pixels == 3) return scaleRowSwizzles<4, 3>(dst, src, plan, done);
+    return scaleRowSwizzles<kChannels, 4>(dst, src, plan, done);
+  }
   if constexpr (kChannels >= 3) {
     if (!PixelGroups<kChannels>::fits(plan)) return scaleRowWords<kChannels>(dst, src, plan, done);
   }
@@ -325,6 +364,48 @@ RowCursor scaleRowPixelsWasm(uint8_t*, const uint8_t*, const RowPlan&, int* done
 }
 
 #endif
+
+// Groups of G destination pixels from within one 16-byte window: their
+// pixels lie within floor(((G - 1) x srcWidth + dstWidth - 1) / dstWidth) + 1
+// source pixels, four for G = 4 in any enlargement, which with their means
+// fit the window; five for G = 4 in a shrink to three quarters (3-byte
+// pixels) and four for G = 3 in one to two thirds (4-byte pixels).
+void planPixelSwizzles(RowPlan& plan, int pixelBytes) {
+  PixelSwizzlePlan& map = plan.pixelSwizzles;
+  map.groups = 0;
+  map.after = {0, 0};
+  // The map takes 5 bytes a pixel: none for rows wider than any frame.
+  if (plan.dstWidth > (1 << 16) || pixelBytes < 2 || pixelBytes > 4) return;
+  auto reach = [&](int pixels) {
+    return ((pixels - 1LL) * plan.srcWidth + plan.dstWidth - 1) / plan.dstWidth + 1;
+  };
+  int pixels = 4;
+  if (reach(4) * pixelBytes > 16) pixels = pixelBytes == 4 && reach(3) * 4 <= 16 ? 3 : 0;
+  if (pixels == 0) return;
+  map.pixels = pixels;
+  const int most = plan.steps.bodyLength / pixels;
+  const long long rowBytes = static_cast<long long>(plan.srcWidth) * pixelBytes;
+  map.bases.assign(static_cast<std::size_t>(most), 0);
+  map.indices.assign(static_cast<std::size_t>(most) * 16, 0x80);
+  BresenhamCursor cursor(plan.steps, plan.dstWidth);
+  for (int g = 0; g < most; ++g) {
+    const long long base = static_cast<long long>(cursor.position) * pixelBytes;
+    // Both windows inside the row; later groups start further on.
+    if (base + pixelBytes + 16 > rowBytes) break;
+    const std::ptrdiff_t first = cursor.position;
+    uint8_t* places = map.indices.data() + static_cast<std::size_t>(g) * 16;
+    for (int k = 0; k < pixels; ++k) {
+      const long long offset = cursor.position - first;
+      for (int b = 0; b < pixelBytes; ++b)
+        places[k * pixelBytes + b] =
+            static_cast<uint8_t>(offset * pixelBytes + b + (cursor.averages() ? 16 : 0));
+      cursor.step();
+    }
+    map.bases[static_cast<std::size_t>(g)] = static_cast<int32_t>(base);
+    map.groups = g + 1;
+  }
+  map.after = {cursor.position, cursor.fraction};
+}
 
 template RowCursor scaleRowPixelsWasm<2>(uint8_t*, const uint8_t*, const RowPlan&, int*);
 template RowCursor scaleRowPixelsWasm<3>(uint8_t*, const uint8_t*, const RowPlan&, int*);

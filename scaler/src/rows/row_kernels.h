@@ -57,6 +57,20 @@ struct PixelLanePlan {
   std::vector<int32_t> lanes;  // 8 per group
 };
 
+// The column map of 8-bit pixels of 2 to 4 bytes at the wasm-simd128 level
+// in enlargements and mild shrinks, worked out once per plane: for each
+// group of `pixels` destination pixels, the source byte its 16-byte window
+// starts at, and each destination byte's place in the window, 16 on where
+// it takes the pixel's mean with the next one. Only groups whose windows
+// (and the window one pixel on) lie in the row; the cursor after them.
+struct PixelSwizzlePlan {
+  int pixels = 4;  // per group: 4, or 3 for 4-byte pixels
+  int groups = 0;
+  std::vector<int32_t> bases;
+  std::vector<uint8_t> indices;  // 16 per group
+  RowCursor after{0, 0};
+};
+
 // How the fast kernel produces a row; chosen once from the widths and the
 // SIMD level.
 enum class RowRoute {
@@ -121,6 +135,8 @@ struct RowPlan {
   PixelBytePlan pixelBytes;
   // 4- and 2-byte pixels at the AVX2 level.
   PixelLanePlan pixelLanes;
+  // 8-bit pixels at the wasm-simd128 level, but in strong shrinks.
+  PixelSwizzlePlan pixelSwizzles;
 };
 
 // Both widths at least 1; for the given level (by default the active one).
@@ -284,6 +300,8 @@ int pickEverySecondWasm(uint8_t* dst, const uint8_t* src, int count);
 // The Gathers route there: 8-bit pixels of kChannels bytes by swizzles.
 template <int kChannels>
 RowCursor scaleRowPixelsWasm(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
+// Its column map where one fits (plan.pixelSwizzles), on any platform.
+void planPixelSwizzles(RowPlan& plan, int pixelBytes);
 
 // Halving at the AVX-512 level: the even samples of 2 x count - 1 source
 // bytes, 64 at a time and the last ones masked; returns count.

@@ -293,6 +293,8 @@ RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level
     plan.narrowLanes = srcWidth < (1 << 15) - 256 && dstWidth < (1 << 15);
   }
   if (plan.route == RowRoute::Gathers) planGathers(plan, channels * sampleBytes);
+  if (plan.route == RowRoute::Gathers && level == SimdLevel::WasmSimd128)
+    planPixelSwizzles(plan, channels * sampleBytes);
   if (plan.route == RowRoute::Lanes) planPixelLanes(plan, sampleBytes);
   if (singleBytes) {
     if (plan.route == RowRoute::Compress) planChunks(plan);
