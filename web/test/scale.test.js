@@ -128,3 +128,21 @@ test('a shrink reads only its rows: rows left from an earlier, larger call do no
     }
   }
 });
+
+test('pixels of 2 to 4 samples halved, and scaled by other whole and near-whole factors', () => {
+  const next = random(23);
+  for (const channels of [2, 3, 4]) {
+    for (const [width, dstWidth] of [[64, 32], [202, 101], [40, 20], [18, 9], [66, 33], [67, 33],
+                                     [96, 32], [90, 18], [63, 64], [64, 63], [64, 43], [43, 64]]) {
+      for (const Samples of [Uint8Array, Uint16Array]) {
+        const source = { width, height: 6, channels };
+        const pixels = randomPixels(Samples, width * 6 * channels, next);
+        const target = { width: dstWidth, height: 3 };
+        const expected = closedForm(pixels, source, target);
+        for (const level of levels)
+          assert.deepEqual(level.scale(pixels, source, target), expected,
+                           `${level.simdLevel()}: ${width} to ${dstWidth} of ${channels} ${Samples.name}`);
+      }
+    }
+  }
+});

@@ -309,10 +309,43 @@ RowCursor scaleRowSwizzles(uint8_t* dst, const uint8_t* src, const RowPlan& plan
   return map.after;
 }
 
+// Halving pixels of kPixel bytes (2 to 4), never averaging: the even
+// pixels of 8, four destination pixels a step, picked by one shuffle from
+// one or two 16-byte loads that lie inside the row.
+template <int kPixel>
+RowCursor halvePixels(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
+  const long long rowBytes = static_cast<long long>(plan.srcWidth) * kPixel;
+  const int body = plan.steps.bodyLength;
+  int i = 0;
+  for (; i + 4 <= body && (2LL * i) * kPixel + 32 <= rowBytes; i += 4) {
+    const uint8_t* from = src + static_cast<std::ptrdiff_t>(2 * i) * kPixel;
+    uint8_t* to = dst + static_cast<std::ptrdiff_t>(i) * kPixel;
+    const v128_t low = wasm_v128_load(from), high = wasm_v128_load(from + 16);
+    if constexpr (kPixel == 4) {
+      wasm_v128_store(to, wasm_i8x16_shuffle(low, high, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19,
+                                             24, 25, 26, 27));
+    } else if constexpr (kPixel == 3) {
+      const v128_t picked = wasm_i8x16_shuffle(low, high, 0, 1, 2, 6, 7, 8, 12, 13, 14, 18, 19, 20,
+                                               0, 0, 0, 0);
+      wasm_v128_store64_lane(to, picked, 0);
+      wasm_v128_store32_lane(to + 8, picked, 2);
+    } else {
+      const v128_t picked = wasm_i8x16_shuffle(low, high, 0, 1, 4, 5, 8, 9, 12, 13, 0, 0, 0, 0, 0,
+                                               0, 0, 0);
+      wasm_v128_store64_lane(to, picked, 0);
+    }
+  }
+  *done = i;
+  return {2 * static_cast<std::ptrdiff_t>(i), 0};
+}
+
 }  // namespace
 
 template <int kChannels>
 RowCursor scaleRowPixelsWasm(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
+  const BresenhamSteps& steps = plan.steps;
+  if (steps.wholeStep == 2 && steps.fractionStep == 0 && steps.threshold > 0)
+    return halvePixels<kChannels>(dst, src, plan, done);
   if (plan.pixelSwizzles.groups > 0) {
     if constexpr (kChannels == 4)
       if (plan.pixelSwizzles.pixels == 3) return scaleRowSwizzles<4, 3>(dst, src, plan, done);
