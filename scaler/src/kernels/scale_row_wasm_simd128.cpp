@@ -224,19 +224,41 @@ struct PixelGroups {
 // rows that no window fits (strong shrinks): kRowLanes interleaved cursors
 // load each pixel's word and its partner's (the same word where it does
 // not average) into the lanes of two vectors, one floor mean for the four,
-// one store (of the 12 bytes of four 3-byte pixels). Within plan.gatherBody
+// one store (of the 12 bytes of four 3-byte pixels); with kAverages false
+// (no pixel of the row averages) the words alone. Within plan.gatherBody
 // every word lies inside the row.
-template <int kPixel>
-RowCursor scaleRowWords(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
+template <int kPixel, bool kAverages, bool kPair>
+RowCursor scaleRowWords(uint8_t* dst, uint8_t* below, const uint8_t* src, const uint8_t* srcBelow,
+                        const RowPlan& plan, int* done) {
   static_assert(kRowLanes == 4, "one vector of four words a step");
   const int end = kPixel == 4 ? plan.steps.bodyLength : plan.gatherBody;
   const int covered = end - end % kRowLanes;
   const int threshold = plan.steps.threshold;
   const int carryAt = plan.dstWidth - plan.laneFraction;
   const std::ptrdiff_t whole = plan.laneWhole;
+  // The row below's pixels lie this far from the row's.
+  const std::ptrdiff_t down = kPair ? srcBelow - src : 0;
   RowCursor lanes[kRowLanes];
   std::copy(plan.laneStarts, plan.laneStarts + kRowLanes, lanes);
-  v128_t words = wasm_i32x4_splat(0), partners = wasm_i32x4_splat(0);
+  // The words (and partners) of four pixels, of the row and the row below.
+  auto load = [](const uint8_t* const (&at)[kRowLanes], std::ptrdiff_t by) {
+    v128_t lanesOf = wasm_i32x4_splat(0);
+    lanesOf = wasm_v128_load32_lane(at[0] + by, lanesOf, 0);
+    lanesOf = wasm_v128_load32_lane(at[1] + by, lanesOf, 1);
+    lanesOf = wasm_v128_load32_lane(at[2] + by, lanesOf, 2);
+    lanesOf = wasm_v128_load32_lane(at[3] + by, lanesOf, 3);
+    return lanesOf;
+  };
+  auto store = [](uint8_t* out, v128_t pixels) {
+    if constexpr (kPixel == 4) {
+      wasm_v128_store(out, pixels);
+    } else {
+      const v128_t packed =
+          wasm_i8x16_shuffle(pixels, pixels, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
+      wasm_v128_store64_lane(out, packed, 0);
+      wasm_v128_store32_lane(out + 8, packed, 2);
+    }
+  };
   for (int i = 0; i < covered; i += kRowLanes) {
     const uint8_t* at[kRowLanes];
     const uint8_t* partner[kRowLanes];
@@ -252,27 +274,28 @@ RowCursor scaleRowWords(uint8_t* dst, const uint8_t* src, const RowPlan& plan, i
         cursor.fraction += plan.laneFraction;
       }
     }
-    words = wasm_v128_load32_lane(at[0], words, 0);
-    words = wasm_v128_load32_lane(at[1], words, 1);
-    words = wasm_v128_load32_lane(at[2], words, 2);
-    words = wasm_v128_load32_lane(at[3], words, 3);
-    partners = wasm_v128_load32_lane(partner[0], partners, 0);
-    partners = wasm_v128_load32_lane(partner[1], partners, 1);
-    partners = wasm_v128_load32_lane(partner[2], partners, 2);
-    partners = wasm_v128_load32_lane(partner[3], partners, 3);
-    const v128_t mean = floorMean(words, partners);
-    uint8_t* out = dst + static_cast<std::ptrdiff_t>(i) * kPixel;
-    if constexpr (kPixel == 4) {
-      wasm_v128_store(out, mean);
-    } else {
-      const v128_t packed =
-          wasm_i8x16_shuffle(mean, mean, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
-      wasm_v128_store64_lane(out, packed, 0);
-      wasm_v128_store32_lane(out + 8, packed, 2);
+    v128_t row = load(at, 0);
+    if constexpr (kAverages) row = floorMean(row, load(partner, 0));
+    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(i) * kPixel;
+    if constexpr (kPair) {
+      v128_t rowBelow = load(at, down);
+      if constexpr (kAverages) rowBelow = floorMean(rowBelow, load(partner, down));
+      store(below + offset, rowBelow);
+      row = floorMean(row, rowBelow);
     }
+    store(dst + offset, row);
   }
   *done = covered;
   return lanes[0];
+}
+
+template <int kPixel, bool kPair>
+RowCursor scaleRowWordsFor(uint8_t* dst, uint8_t* below, const uint8_t* src,
+                           const uint8_t* srcBelow, const RowPlan& plan, int* done) {
+  // A whole factor never averages: the fraction stays 0, below the threshold.
+  if (plan.steps.fractionStep == 0 && plan.steps.threshold > 0)
+    return scaleRowWords<kPixel, false, kPair>(dst, below, src, srcBelow, plan, done);
+  return scaleRowWords<kPixel, true, kPair>(dst, below, src, srcBelow, plan, done);
 }
 
 // Enlargements, and shrinks to no less than three quarters, of pixels of
@@ -352,9 +375,23 @@ RowCursor scaleRowPixelsWasm(uint8_t* dst, const uint8_t* src, const RowPlan& pl
     return scaleRowSwizzles<kChannels, 4>(dst, src, plan, done);
   }
   if constexpr (kChannels >= 3) {
-    if (!PixelGroups<kChannels>::fits(plan)) return scaleRowWords<kChannels>(dst, src, plan, done);
+    if (!PixelGroups<kChannels>::fits(plan))
+      return scaleRowWordsFor<kChannels, false>(dst, nullptr, src, nullptr, plan, done);
   }
   return PixelGroups<kChannels>::scale(dst, src, plan, done);
+}
+
+template <int kChannels>
+RowCursor scaleRowPairPixelsWasm(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+                                 const uint8_t* srcBelow, const RowPlan& plan, int* done) {
+  *done = 0;
+  const BresenhamSteps& steps = plan.steps;
+  const bool halving = steps.wholeStep == 2 && steps.fractionStep == 0 && steps.threshold > 0;
+  if constexpr (kChannels >= 3) {
+    if (!halving && plan.pixelSwizzles.groups == 0 && !PixelGroups<kChannels>::fits(plan))
+      return scaleRowWordsFor<kChannels, true>(scan, ahead, src, srcBelow, plan, done);
+  }
+  return {0, 0};
 }
 
 RowCursor scaleRowShufflesWasm(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
@@ -392,6 +429,12 @@ RowCursor scaleRowPairShufflesWasm(uint8_t*, uint8_t*, const uint8_t*, const uin
 int pickEverySecondWasm(uint8_t*, const uint8_t*, int) { return 0; }
 template <int kChannels>
 RowCursor scaleRowPixelsWasm(uint8_t*, const uint8_t*, const RowPlan&, int* done) {
+  *done = 0;
+  return {0, 0};
+}
+template <int kChannels>
+RowCursor scaleRowPairPixelsWasm(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
+                                 const RowPlan&, int* done) {
   *done = 0;
   return {0, 0};
 }
@@ -443,3 +486,9 @@ void planPixelSwizzles(RowPlan& plan, int pixelBytes) {
 template RowCursor scaleRowPixelsWasm<2>(uint8_t*, const uint8_t*, const RowPlan&, int*);
 template RowCursor scaleRowPixelsWasm<3>(uint8_t*, const uint8_t*, const RowPlan&, int*);
 template RowCursor scaleRowPixelsWasm<4>(uint8_t*, const uint8_t*, const RowPlan&, int*);
+template RowCursor scaleRowPairPixelsWasm<2>(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
+                                             const RowPlan&, int*);
+template RowCursor scaleRowPairPixelsWasm<3>(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
+                                             const RowPlan&, int*);
+template RowCursor scaleRowPairPixelsWasm<4>(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
+                                             const RowPlan&, int*);

@@ -300,6 +300,12 @@ int pickEverySecondWasm(uint8_t* dst, const uint8_t* src, int count);
 // The Gathers route there: 8-bit pixels of kChannels bytes by swizzles.
 template <int kChannels>
 RowCursor scaleRowPixelsWasm(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
+// A row and the row below there (`ahead` the row below, `scan` their mean),
+// for the rows that no window fits: the first *done body pixels of both,
+// and the cursor before pixel *done; none (0) for the other rows.
+template <int kChannels>
+RowCursor scaleRowPairPixelsWasm(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+                                 const uint8_t* srcBelow, const RowPlan& plan, int* done);
 // Its column map where one fits (plan.pixelSwizzles), on any platform.
 void planPixelSwizzles(RowPlan& plan, int pixelBytes);
 
