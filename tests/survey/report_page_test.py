@@ -7,7 +7,6 @@
 The page is opened from a copy of the survey's folder, so that it is known
 to need nothing of the place it was written in.
 """
-import json
 import os
 import shutil
 import subprocess
@@ -17,12 +16,14 @@ import time
 import unittest
 import urllib.parse
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "support"))
+import headless_chromium  # noqa: E402
+from headless_chromium import requests_made  # noqa: E402
 
 SURVEY, DATA = (os.path.realpath(a) for a in sys.argv[1:3])
 del sys.argv[1:3]
@@ -39,28 +40,8 @@ def run_survey(out, *args):
 
 
 def start_browser(width=1280, height=1000):
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
     profile = tempfile.mkdtemp(prefix="report-page-profile-")
-    for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 "--disable-dev-shm-usage", f"--user-data-dir={profile}",
-                 f"--window-size={width},{height}"):
-        options.add_argument(flag)
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
-    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-    driver.get_log("performance")  # the browser's own start, before the page
-    return driver, profile
-
-
-def requests_made(driver):
-    """(document, url) of every request the browser made since last asked."""
-    made = []
-    for entry in driver.get_log("performance"):
-        message = json.loads(entry["message"])["message"]
-        if message["method"] == "Network.requestWillBeSent":
-            made.append((message["params"].get("documentURL", ""), message["params"]["request"]["url"]))
-    return made
+    return headless_chromium.start_browser(profile, width, height), profile
 
 
 def open_page(driver, folder):

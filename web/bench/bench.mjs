@@ -1,14 +1,19 @@
-// bresenham-scaler's scale() against OpenCV.js's cv.resize INTER_NEAREST in
-// Node, on the same pixels, 3- and 4-channel, at the sweep's size classes
-// (those of bench/scale_bench.cpp), with the ratio of the two from this one
-// run; and the ratio of the WebAssembly SIMD level to the native library at
-// the level that NATIVE_TIMING runs (BRESENHAM_SCALER_SIMD=avx2).
+// bresenham-scaler against OpenCV.js's cv.resize INTER_NEAREST in Node, on
+// the same pixels, 3- and 4-channel, at the sweep's size classes (those of
+// bench/scale_bench.cpp), with the ratios from this one run, two ways:
+//   from arrays: scale() from a JavaScript array into one, against the same
+//     with OpenCV.js (its Mats made once; the pixels copied into the
+//     source Mat's memory, cv.resize, the result copied out);
+//   in memory: scaleImage() between images of createImage(), against
+//     cv.resize between Mats, the pixels already in each module's memory.
+// And the in-memory call against the native library at the level that
+// NATIVE_TIMING runs (BRESENHAM_SCALER_SIMD=avx2).
 //   node bench/bench.mjs [NATIVE_TIMING]
 import { execFileSync } from 'node:child_process';
 
 import cvModule from '@techstark/opencv-js';
 
-import { init, scale, simdLevel, version } from '../dist/lib/index.js';
+import { createImage, init, scale, scaleImage, simdLevel, version } from '../dist/lib/index.js';
 
 function sizeClasses() {
   const cases = [];
@@ -67,10 +72,11 @@ const cvVersion = cv.getBuildInformation().match(/Version control:\s*(\S+)/)?.[1
 console.log(`bresenham-scaler ${version()} (${simdLevel()}) against OpenCV.js ${cvVersion} ` +
             `cv.resize INTER_NEAREST, Node ${process.versions.node}` +
             (nativeLevel ? `; native library at ${nativeLevel}` : ''));
-console.log(['source', 'target', 'ch', 'scale ms', 'cv.js ms', 'ratio',
+console.log('from arrays: scale() / (copy in, cv.resize, copy out); in memory: scaleImage() / cv.resize');
+console.log(['source', 'target', 'ch', 'scale ms', 'cv.js ms', 'ratio', 'image ms', 'Mat ms', 'ratio',
              ...(nativeLevel ? ['native ms', 'wasm/native'] : [])]
   .map((h, i) => h.padStart(i < 2 ? 11 : 9)).join(' '));
-let worst = 0;
+let worstArrays = 0, worstMemory = 0;
 for (const [sw, sh, dw, dh, channels] of cases) {
   const pixels = new Uint8Array(sw * sh * channels);
   for (let i = 0; i < pixels.length; ++i) pixels[i] = (i * 2654435761) >>> 24;
@@ -78,23 +84,35 @@ for (const [sw, sh, dw, dh, channels] of cases) {
   const source = { width: sw, height: sh, channels };
   const target = { width: dw, height: dh, out };
   const ours = best(() => scale(pixels, source, target));
+  const from = createImage(source);
+  from.pixels.set(pixels);
+  const into = createImage({ width: dw, height: dh, channels });
+  const oursInMemory = best(() => scaleImage(from, into));
+  from.free();
+  into.free();
 
   const type = channels === 3 ? cv.CV_8UC3 : cv.CV_8UC4;
   const src = new cv.Mat(sh, sw, type);
-  src.data.set(pixels);
   const dst = new cv.Mat(dh, dw, type);
   const dsize = new cv.Size(dw, dh);
-  const theirs = best(() => cv.resize(src, dst, dsize, 0, 0, cv.INTER_NEAREST));
+  const theirs = best(() => {
+    src.data.set(pixels);
+    cv.resize(src, dst, dsize, 0, 0, cv.INTER_NEAREST);
+    out.set(dst.data);
+  });
+  const theirsInMemory = best(() => cv.resize(src, dst, dsize, 0, 0, cv.INTER_NEAREST));
   src.delete();
   dst.delete();
 
-  worst = Math.max(worst, ours / theirs);
+  worstArrays = Math.max(worstArrays, ours / theirs);
+  worstMemory = Math.max(worstMemory, oursInMemory / theirsInMemory);
   const row = [`${sw}x${sh}`.padStart(11), `${dw}x${dh}`.padStart(11), String(channels).padStart(9),
-               ours.toFixed(3).padStart(9), theirs.toFixed(3).padStart(9),
-               (ours / theirs).toFixed(2).padStart(9)];
+               ...[ours, theirs, ours / theirs, oursInMemory, theirsInMemory, oursInMemory / theirsInMemory]
+                 .map((value, i) => value.toFixed(i % 3 === 2 ? 2 : 3).padStart(9))];
   const key = [sw, sh, dw, dh, channels].join(' ');
   if (native.has(key))
-    row.push(native.get(key).toFixed(3).padStart(9), (ours / native.get(key)).toFixed(2).padStart(9));
+    row.push(native.get(key).toFixed(3).padStart(9), (oursInMemory / native.get(key)).toFixed(2).padStart(9));
   console.log(row.join(' '));
 }
-console.log(`worst scale / cv.resize ratio: ${worst.toFixed(2)} (target: at or below 1.00)`);
+console.log(`worst ratio from arrays: ${worstArrays.toFixed(2)}, in memory: ${worstMemory.toFixed(2)} ` +
+            '(target: at or below 1.00)');

@@ -37,7 +37,7 @@ const body = (modules + readFileSync(join(web, 'src', 'index.js'), 'utf8'))
   .replace(/^export /mg, '');
 writeFileSync(join(dist, 'bresenham-scaler.js'),
               `(function () {\n'use strict';\n${body}\n` +
-              'self.bresenhamScaler = { init, scale, simdLevel, version };\n})();\n');
+              'self.bresenhamScaler = { init, scale, simdLevel, version, createImage, scaleImage };\n})();\n');
 
 for (const file of ['harness.html', 'harness.js', 'harness.css'])
   copyFileSync(join(web, 'page', file), join(dist, file));

@@ -9,7 +9,6 @@ outside web/dist/.
 """
 import functools
 import http.server
-import json
 import os
 import shutil
 import subprocess
@@ -21,39 +20,17 @@ import unittest
 import urllib.parse
 
 import cv2
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "tests", "support"))
+from headless_chromium import requests_made, start_browser  # noqa: E402
+
 SCALE_COMPARE, WITH_XVFB, DIST, DATA = (os.path.abspath(p) for p in sys.argv[1:5])
 SCREENSHOT = sys.argv[6] if len(sys.argv) > 6 and sys.argv[5] == "--screenshot" else None
 SWEEP_SECONDS = 600
-
-
-def start_browser(profile, width=1600, height=1000):
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 "--disable-dev-shm-usage", f"--user-data-dir={profile}",
-                 f"--window-size={width},{height}"):
-        options.add_argument(flag)
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
-    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-    driver.get_log("performance")  # the browser's own start, before the page
-    return driver
-
-
-def requests_made(driver):
-    made = []
-    for entry in driver.get_log("performance"):
-        message = json.loads(entry["message"])["message"]
-        if message["method"] == "Network.requestWillBeSent":
-            made.append(message["params"]["request"]["url"])
-    return made
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -83,7 +60,7 @@ class SweepPage(unittest.TestCase):
         threading.Thread(target=server.serve_forever, daemon=True).start()
         cls.server = server
         cls.origin = f"http://127.0.0.1:{server.server_address[1]}"
-        cls.driver = start_browser(os.path.join(cls.work, "profile"))
+        cls.driver = start_browser(os.path.join(cls.work, "profile"), 1600, 1000)
 
     @classmethod
     def tearDownClass(cls):
@@ -114,7 +91,7 @@ class SweepPage(unittest.TestCase):
         severe = [e for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
         self.assertEqual(severe, [])
         # chrome:// pages are the browser's own (its new-tab page), never the network.
-        outside = [u for u in requests_made(self.driver) if not u.startswith(allowed_prefix)
+        outside = [u for _, u in requests_made(self.driver) if not u.startswith(allowed_prefix)
                    and not u.startswith(("blob:", "data:", "chrome://"))]
         self.assertEqual(outside, [])
 

@@ -111,3 +111,38 @@ test('large images grow the memory; one that cannot fit is a RangeError', () => 
                      closedForm(small, { width: 61, height: 43, channels }, { width: 9, height: 7 }));
   }
 });
+
+test('a shrink reads only its rows: rows left from an earlier, larger call do not show', () => {
+  const next = random(19);
+  for (const level of levels) {
+    // Fills the kept buffer with other samples first.
+    const wide = randomPixels(Uint8Array, 300 * 200 * 3, next);
+    level.scale(wide, { width: 300, height: 200, channels: 3 }, { width: 7, height: 5 });
+    for (const [height, dstHeight, midFactor] of [[200, 61, 0.5], [200, 100, 0.5], [200, 99, 0.75],
+                                                  [197, 3, 0.5], [200, 1, 0.5], [200, 40, 3.0]]) {
+      const source = { width: 120, height, channels: 3, stride: 365 };
+      const pixels = randomPixels(Uint8Array, (height - 1) * 365 + 360, next);
+      const target = { width: 50, height: dstHeight, midFactor };
+      assert.deepEqual(level.scale(pixels, source, target), closedForm(pixels, source, target),
+                       `${level.simdLevel()}: ${height} rows to ${dstHeight} at ${midFactor}`);
+    }
+  }
+});
+
+test('pixels of 2 to 4 samples halved, and scaled by other whole and near-whole factors', () => {
+  const next = random(23);
+  for (const channels of [2, 3, 4]) {
+    for (const [width, dstWidth] of [[64, 32], [202, 101], [40, 20], [18, 9], [66, 33], [67, 33],
+                                     [96, 32], [90, 18], [63, 64], [64, 63], [64, 43], [43, 64]]) {
+      for (const Samples of [Uint8Array, Uint16Array]) {
+        const source = { width, height: 6, channels };
+        const pixels = randomPixels(Samples, width * 6 * channels, next);
+        const target = { width: dstWidth, height: 3 };
+        const expected = closedForm(pixels, source, target);
+        for (const level of levels)
+          assert.deepEqual(level.scale(pixels, source, target), expected,
+                           `${level.simdLevel()}: ${width} to ${dstWidth} of ${channels} ${Samples.name}`);
+      }
+    }
+  }
+});

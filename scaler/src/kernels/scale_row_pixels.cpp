@@ -51,6 +51,24 @@ void scaleRowPairPixels(Sample* scan, Sample* ahead, const Sample* src, const Sa
   if constexpr (kLanePixels<Sample, kChannels>)
     if (plan.route == RowRoute::Lanes)
       return scaleRowPairLanesAvx2<Sample, kChannels>(scan, ahead, src, srcBelow, plan);
+  if constexpr (sizeof(Sample) == 1) {
+    if (plan.route == RowRoute::Gathers && plan.level == SimdLevel::WasmSimd128) {
+      int done = 0;
+      const RowCursor cursor =
+          scaleRowPairPixelsWasm<kChannels>(scan, ahead, src, srcBelow, plan, &done);
+      if (done > 0) {
+        // Each row's rest by the cursor, then the rest of their mean.
+        walkSingle<Sample, kChannels>(scan, src, done, cursor, plan);
+        fillTail<Sample, kChannels>(scan, src, plan);
+        walkSingle<Sample, kChannels>(ahead, srcBelow, done, cursor, plan);
+        fillTail<Sample, kChannels>(ahead, srcBelow, plan);
+        const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(done) * kChannels;
+        averageRowsFast(scan + from, ahead + from,
+                        static_cast<std::ptrdiff_t>(plan.dstWidth) * kChannels - from);
+        return;
+      }
+    }
+  }
   if (plan.route != RowRoute::Compress) {
     scaleRowPairBy<Sample, scaleRowPixels<Sample, kChannels>, averageRowsFast>(scan, ahead, src,
                                                                                srcBelow, plan);

@@ -220,11 +220,178 @@ struct PixelGroups {
   }
 };
 
+// Pixels of 4 bytes, or of 3 read as the 4-byte words that hold them, for
+// rows that no window fits (strong shrinks): kRowLanes interleaved cursors
+// load each pixel's word and its partner's (the same word where it does
+// not average) into the lanes of two vectors, one floor mean for the four,
+// one store (of the 12 bytes of four 3-byte pixels); with kAverages false
+// (no pixel of the row averages) the words alone. Within plan.gatherBody
+// every word lies inside the row.
+template <int kPixel, bool kAverages, bool kPair>
+RowCursor scaleRowWords(uint8_t* dst, uint8_t* below, const uint8_t* src, const uint8_t* srcBelow,
+                        const RowPlan& plan, int* done) {
+  static_assert(kRowLanes == 4, "one vector of four words a step");
+  const int end = kPixel == 4 ? plan.steps.bodyLength : plan.gatherBody;
+  const int covered = end - end % kRowLanes;
+  const int threshold = plan.steps.threshold;
+  const int carryAt = plan.dstWidth - plan.laneFraction;
+  const std::ptrdiff_t whole = plan.laneWhole;
+  // The row below's pixels lie this far from the row's.
+  const std::ptrdiff_t down = kPair ? srcBelow - src : 0;
+  RowCursor lanes[kRowLanes];
+  std::copy(plan.laneStarts, plan.laneStarts + kRowLanes, lanes);
+  // The words (and partners) of four pixels, of the row and the row below.
+  auto load = [](const uint8_t* const (&at)[kRowLanes], std::ptrdiff_t by) {
+    v128_t lanesOf = wasm_i32x4_splat(0);
+    lanesOf = wasm_v128_load32_lane(at[0] + by, lanesOf, 0);
+    lanesOf = wasm_v128_load32_lane(at[1] + by, lanesOf, 1);
+    lanesOf = wasm_v128_load32_lane(at[2] + by, lanesOf, 2);
+    lanesOf = wasm_v128_load32_lane(at[3] + by, lanesOf, 3);
+    return lanesOf;
+  };
+  auto store = [](uint8_t* out, v128_t pixels) {
+    if constexpr (kPixel == 4) {
+      wasm_v128_store(out, pixels);
+    } else {
+      const v128_t packed =
+          wasm_i8x16_shuffle(pixels, pixels, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
+      wasm_v128_store64_lane(out, packed, 0);
+      wasm_v128_store32_lane(out + 8, packed, 2);
+    }
+  };
+  for (int i = 0; i < covered; i += kRowLanes) {
+    const uint8_t* at[kRowLanes];
+    const uint8_t* partner[kRowLanes];
+    for (int lane = 0; lane < kRowLanes; ++lane) {
+      RowCursor& cursor = lanes[lane];
+      at[lane] = src + cursor.position * kPixel;
+      partner[lane] = at[lane] + (cursor.fraction >= threshold) * kPixel;
+      cursor.position += whole;
+      if (cursor.fraction >= carryAt) {
+        cursor.fraction -= carryAt;
+        ++cursor.position;
+      } else {
+        cursor.fraction += plan.laneFraction;
+      }
+    }
+    v128_t row = load(at, 0);
+    if constexpr (kAverages) row = floorMean(row, load(partner, 0));
+    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(i) * kPixel;
+    if constexpr (kPair) {
+      v128_t rowBelow = load(at, down);
+      if constexpr (kAverages) rowBelow = floorMean(rowBelow, load(partner, down));
+      store(below + offset, rowBelow);
+      row = floorMean(row, rowBelow);
+    }
+    store(dst + offset, row);
+  }
+  *done = covered;
+  return lanes[0];
+}
+
+template <int kPixel, bool kPair>
+RowCursor scaleRowWordsFor(uint8_t* dst, uint8_t* below, const uint8_t* src,
+                           const uint8_t* srcBelow, const RowPlan& plan, int* done) {
+  // A whole factor never averages: the fraction stays 0, below the threshold.
+  if (plan.steps.fractionStep == 0 && plan.steps.threshold > 0)
+    return scaleRowWords<kPixel, false, kPair>(dst, below, src, srcBelow, plan, done);
+  return scaleRowWords<kPixel, true, kPair>(dst, below, src, srcBelow, plan, done);
+}
+
+// Enlargements, and shrinks to no less than three quarters, of pixels of
+// kPixel bytes (2 to 4) by the column map of planPixelSwizzles:
+// plan.pixelSwizzles.pixels destination pixels a step (4, or 3 for 4-byte
+// pixels in a shrink) from a 16-byte window and the floor means of its
+// pixels with the next ones (the window one pixel on), picked by one
+// swizzle of each.
+template <int kPixel, int kPixels>
+RowCursor scaleRowSwizzles(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
+  const PixelSwizzlePlan& map = plan.pixelSwizzles;
+  const v128_t sixteen = wasm_i8x16_splat(16);
+  const int32_t* bases = map.bases.data();
+  const uint8_t* indices = map.indices.data();
+  constexpr int kBytes = kPixel * kPixels;
+  static_assert(kBytes == 16 || kBytes == 12 || kBytes == 8, "a group is 16, 12 or 8 bytes");
+  for (int g = 0; g < map.groups; ++g) {
+    const uint8_t* window = src + bases[g];
+    const v128_t pixels = wasm_v128_load(window);
+    const v128_t means = floorMean(pixels, wasm_v128_load(window + kPixel));
+    const v128_t picks = wasm_v128_load(indices + 16 * g);
+    // Places of 16 on fall out of the first swizzle, those below 16 out of the second.
+    const v128_t out = wasm_v128_or(wasm_i8x16_swizzle(pixels, picks),
+                                    wasm_i8x16_swizzle(means, wasm_i8x16_sub(picks, sixteen)));
+    uint8_t* at = dst + static_cast<std::ptrdiff_t>(kBytes) * g;
+    if constexpr (kBytes == 16) {
+      wasm_v128_store(at, out);
+    } else {
+      wasm_v128_store64_lane(at, out, 0);
+      if constexpr (kBytes == 12) wasm_v128_store32_lane(at + 8, out, 2);
+    }
+  }
+  *done = kPixels * map.groups;
+  return map.after;
+}
+
+// Halving pixels of kPixel bytes (2 to 4), never averaging: the even
+// pixels of 8, four destination pixels a step, picked by one shuffle from
+// one or two 16-byte loads that lie inside the row.
+template <int kPixel>
+RowCursor halvePixels(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
+  const long long rowBytes = static_cast<long long>(plan.srcWidth) * kPixel;
+  const int body = plan.steps.bodyLength;
+  int i = 0;
+  for (; i + 4 <= body && (2LL * i) * kPixel + 32 <= rowBytes; i += 4) {
+    const uint8_t* from = src + static_cast<std::ptrdiff_t>(2 * i) * kPixel;
+    uint8_t* to = dst + static_cast<std::ptrdiff_t>(i) * kPixel;
+    const v128_t low = wasm_v128_load(from), high = wasm_v128_load(from + 16);
+    if constexpr (kPixel == 4) {
+      wasm_v128_store(to, wasm_i8x16_shuffle(low, high, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19,
+                                             24, 25, 26, 27));
+    } else if constexpr (kPixel == 3) {
+      const v128_t picked = wasm_i8x16_shuffle(low, high, 0, 1, 2, 6, 7, 8, 12, 13, 14, 18, 19, 20,
+                                               0, 0, 0, 0);
+      wasm_v128_store64_lane(to, picked, 0);
+      wasm_v128_store32_lane(to + 8, picked, 2);
+    } else {
+      const v128_t picked = wasm_i8x16_shuffle(low, high, 0, 1, 4, 5, 8, 9, 12, 13, 0, 0, 0, 0, 0,
+                                               0, 0, 0);
+      wasm_v128_store64_lane(to, picked, 0);
+    }
+  }
+  *done = i;
+  return {2 * static_cast<std::ptrdiff_t>(i), 0};
+}
+
 }  // namespace
 
 template <int kChannels>
 RowCursor scaleRowPixelsWasm(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
+  const BresenhamSteps& steps = plan.steps;
+  if (steps.wholeStep == 2 && steps.fractionStep == 0 && steps.threshold > 0)
+    return halvePixels<kChannels>(dst, src, plan, done);
+  if (plan.pixelSwizzles.groups > 0) {
+    if constexpr (kChannels == 4)
+      if (plan.pixelSwizzles.pixels == 3) return scaleRowSwizzles<4, 3>(dst, src, plan, done);
+    return scaleRowSwizzles<kChannels, 4>(dst, src, plan, done);
+  }
+  if constexpr (kChannels >= 3) {
+    if (!PixelGroups<kChannels>::fits(plan))
+      return scaleRowWordsFor<kChannels, false>(dst, nullptr, src, nullptr, plan, done);
+  }
   return PixelGroups<kChannels>::scale(dst, src, plan, done);
+}
+
+template <int kChannels>
+RowCursor scaleRowPairPixelsWasm(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+                                 const uint8_t* srcBelow, const RowPlan& plan, int* done) {
+  *done = 0;
+  const BresenhamSteps& steps = plan.steps;
+  const bool halving = steps.wholeStep == 2 && steps.fractionStep == 0 && steps.threshold > 0;
+  if constexpr (kChannels >= 3) {
+    if (!halving && plan.pixelSwizzles.groups == 0 && !PixelGroups<kChannels>::fits(plan))
+      return scaleRowWordsFor<kChannels, true>(scan, ahead, src, srcBelow, plan, done);
+  }
+  return {0, 0};
 }
 
 RowCursor scaleRowShufflesWasm(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
@@ -265,9 +432,63 @@ RowCursor scaleRowPixelsWasm(uint8_t*, const uint8_t*, const RowPlan&, int* done
   *done = 0;
   return {0, 0};
 }
+template <int kChannels>
+RowCursor scaleRowPairPixelsWasm(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
+                                 const RowPlan&, int* done) {
+  *done = 0;
+  return {0, 0};
+}
 
 #endif
+
+// Groups of G destination pixels from within one 16-byte window: their
+// pixels lie within floor(((G - 1) x srcWidth + dstWidth - 1) / dstWidth) + 1
+// source pixels, four for G = 4 in any enlargement, which with their means
+// fit the window; five for G = 4 in a shrink to three quarters (3-byte
+// pixels) and four for G = 3 in one to two thirds (4-byte pixels).
+void planPixelSwizzles(RowPlan& plan, int pixelBytes) {
+  PixelSwizzlePlan& map = plan.pixelSwizzles;
+  map.groups = 0;
+  map.after = {0, 0};
+  // The map takes 5 bytes a pixel: none for rows wider than any frame.
+  if (plan.dstWidth > (1 << 16) || pixelBytes < 2 || pixelBytes > 4) return;
+  auto reach = [&](int pixels) {
+    return ((pixels - 1LL) * plan.srcWidth + plan.dstWidth - 1) / plan.dstWidth + 1;
+  };
+  int pixels = 4;
+  if (reach(4) * pixelBytes > 16) pixels = pixelBytes == 4 && reach(3) * 4 <= 16 ? 3 : 0;
+  if (pixels == 0) return;
+  map.pixels = pixels;
+  const int most = plan.steps.bodyLength / pixels;
+  const long long rowBytes = static_cast<long long>(plan.srcWidth) * pixelBytes;
+  map.bases.assign(static_cast<std::size_t>(most), 0);
+  map.indices.assign(static_cast<std::size_t>(most) * 16, 0x80);
+  BresenhamCursor cursor(plan.steps, plan.dstWidth);
+  for (int g = 0; g < most; ++g) {
+    const long long base = static_cast<long long>(cursor.position) * pixelBytes;
+    // Both windows inside the row; later groups start further on.
+    if (base + pixelBytes + 16 > rowBytes) break;
+    const std::ptrdiff_t first = cursor.position;
+    uint8_t* places = map.indices.data() + static_cast<std::size_t>(g) * 16;
+    for (int k = 0; k < pixels; ++k) {
+      const long long offset = cursor.position - first;
+      for (int b = 0; b < pixelBytes; ++b)
+        places[k * pixelBytes + b] =
+            static_cast<uint8_t>(offset * pixelBytes + b + (cursor.averages() ? 16 : 0));
+      cursor.step();
+    }
+    map.bases[static_cast<std::size_t>(g)] = static_cast<int32_t>(base);
+    map.groups = g + 1;
+  }
+  map.after = {cursor.position, cursor.fraction};
+}
 
 template RowCursor scaleRowPixelsWasm<2>(uint8_t*, const uint8_t*, const RowPlan&, int*);
 template RowCursor scaleRowPixelsWasm<3>(uint8_t*, const uint8_t*, const RowPlan&, int*);
 template RowCursor scaleRowPixelsWasm<4>(uint8_t*, const uint8_t*, const RowPlan&, int*);
+template RowCursor scaleRowPairPixelsWasm<2>(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
+                                             const RowPlan&, int*);
+template RowCursor scaleRowPairPixelsWasm<3>(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
+                                             const RowPlan&, int*);
+template RowCursor scaleRowPairPixelsWasm<4>(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
+                                             const RowPlan&, int*);

@@ -67,6 +67,20 @@ struct PixelLanePlan {
   std::vector<int8_t> wordBytes;
 };
 
+// The column map of 8-bit pixels of 2 to 4 bytes at the wasm-simd128 level
+// in enlargements and mild shrinks, worked out once per plane: for each
+// group of `pixels` destination pixels, the source byte its 16-byte window
+// starts at, and each destination byte's place in the window, 16 on where
+// it takes the pixel's mean with the next one. Only groups whose windows
+// (and the window one pixel on) lie in the row; the cursor after them.
+struct PixelSwizzlePlan {
+  int pixels = 4;  // per group: 4, or 3 for 4-byte pixels
+  int groups = 0;
+  std::vector<int32_t> bases;
+  std::vector<uint8_t> indices;  // 16 per group
+  RowCursor after{0, 0};
+};
+
 // How the fast kernel produces a row; chosen once from the widths and the
 // SIMD level.
 enum class RowRoute {
@@ -171,6 +185,8 @@ struct RowPlan {
   ChunkShufflePlan chunkShuffles;
   // Single samples at the AVX2 level, enlargements.
   WindowShufflePlan windowShuffles;
+  // 8-bit pixels at the wasm-simd128 level, but in strong shrinks.
+  PixelSwizzlePlan pixelSwizzles;
 };
 
 // Both widths at least 1; for the given level (by default the active one).
@@ -336,6 +352,14 @@ int pickEverySecondWasm(uint8_t* dst, const uint8_t* src, int count);
 // The Gathers route there: 8-bit pixels of kChannels bytes by swizzles.
 template <int kChannels>
 RowCursor scaleRowPixelsWasm(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
+// A row and the row below there (`ahead` the row below, `scan` their mean),
+// for the rows that no window fits: the first *done body pixels of both,
+// and the cursor before pixel *done; none (0) for the other rows.
+template <int kChannels>
+RowCursor scaleRowPairPixelsWasm(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+                                 const uint8_t* srcBelow, const RowPlan& plan, int* done);
+// Its column map where one fits (plan.pixelSwizzles), on any platform.
+void planPixelSwizzles(RowPlan& plan, int pixelBytes);
 
 // The ChunkShuffles route: every body sample of a row, or of a row and the
 // row below (`scan` their mean).

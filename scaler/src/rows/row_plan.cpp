@@ -426,6 +426,8 @@ RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level
     plan.narrowLanes = srcWidth < (1 << 15) - 256 && dstWidth < (1 << 15);
   }
   if (plan.route == RowRoute::Gathers) planGathers(plan, channels * sampleBytes);
+  if (plan.route == RowRoute::Gathers && level == SimdLevel::WasmSimd128)
+    planPixelSwizzles(plan, channels * sampleBytes);
   if (plan.route == RowRoute::Lanes) planPixelLanes(plan, sampleBytes);
   if (plan.route == RowRoute::ChunkShuffles) planChunkShuffles(plan);
   if (plan.route == RowRoute::WindowShuffles) planWindowShuffles(plan);
