@@ -219,9 +219,10 @@ module bresenham_scaler_stream #(
   // positions both as they stand and as they will once a beat is taken.
   wire [15:0] e_base = PPC == 2 ? e1 : e0;
   wire [DW-1:0] d_base = PPC == 2 ? d1 : d0;
-  wire step1_carry = e_base >= carry_w;
+  // Whether the steps carry is kept in registers, worked out with the
+  // fraction, so the positions' sums do not wait on a comparison.
+  reg step1_carry, step2_carry;
   wire [15:0] step1_e = step1_carry ? e_base - carry_w : e_base + fs_w;
-  wire step2_carry = e1 >= carry2_w;
   wire [15:0] step2_e = step2_carry ? e1 - carry2_w : e1 + fs2_w;
   wire tail_step1 = PPC == 2 ? tail_at2 : tail_at1;
   wire [DW-1:0] d_last_taken = d_last - PPC_D;
@@ -244,20 +245,24 @@ module bresenham_scaler_stream #(
   // Kept in registers, worked out a row ahead, so that neither side's
   // handshake waits for them.
   reg [QW-1:0] src_last_row;
-  reg [QW-1:0] r0, r1;                      // source rows of rows ri and ri + 1
+  reg r0_odd;                               // the source row of row ri is odd
+  reg [QW-1:0] r1;                          // the source row of row ri + 1
   reg rblend;                               // row ri is averaged with the row below
   reg [QW-1:0] rneed;                       // the lowest source row that row ri reads
   wire rtail1 = {1'b0, ri} + 17'd1 >= {1'b0, body_h};
   wire rtail2 = {1'b0, ri} + 17'd2 >= {1'b0, body_h};
   wire next_blend = !rtail1 && ve1 >= thr_h;
   wire [QW-1:0] vr2 = ve1 >= carry_h ? vr1 + {2'd0, ws_h} + 1'b1 : vr1 + {2'd0, ws_h};
+  wire [QW-1:0] vr2_up = ve1 >= carry_h ? vr1 + {2'd0, ws_h} + 18'd2 : vr1 + {2'd0, ws_h} + 1'b1;
 
   // A queued word of row hk may overwrite its buffer once no destination
   // row still to be read takes a source row two or more above hk there.
   wire [QW-1:0] wk_q = {2'd0, wk};
-  wire [15:0] hk = wq_row[wq_head];
-  wire [15:0] hw = wq_word[wq_head];
-  wire write_ok = !rd_active || r0 + 1'b1 >= {2'd0, hk} || (r1 + 1'b1 >= {2'd0, hk} && rw > hw);
+  // The head's row and word, and the reader's rows plus one, are kept in
+  // registers of their own, so that the permission is one comparison deep.
+  reg [15:0] hk, hw;
+  reg [QW-1:0] r0_up, r1_up;                // the source rows of rows ri and ri + 1, plus one
+  wire write_ok = !rd_active || r0_up >= {2'd0, hk} || (r1_up >= {2'd0, hk} && rw > hw);
   wire wq_pop = wq_count != 3'd0 && write_ok;
   wire wq_full = wq_count > 3'd1;           // room for this clock's word and two before
   wire wq_push;                             // a word is complete this clock
@@ -326,6 +331,13 @@ module bresenham_scaler_stream #(
       wq_row[wq_tail] <= s2_row;
       wq_word[wq_tail] <= ww;
       wq_tail <= wq_tail + 2'd1;
+    end
+    if (wq_push && wq_count == {2'd0, wq_pop}) begin
+      hk <= s2_row;
+      hw <= ww;
+    end else if (wq_pop) begin
+      hk <= wq_row[wq_head + 2'd1];
+      hw <= wq_word[wq_head + 2'd1];
     end
     if (wq_pop) begin
       wr_en <= 1'b1;
@@ -445,8 +457,10 @@ module bresenham_scaler_stream #(
               rw <= 16'd0;
               vr1 <= {2'd0, ws_h};
               ve1 <= fs_h;
-              r0 <= body_h == 16'd0 ? src_last_row : {QW{1'b0}};
+              r0_odd <= body_h == 16'd0 && src_last_row[0];
               r1 <= body_h <= 16'd1 ? src_last_row : {2'd0, ws_h};
+              r0_up <= body_h == 16'd0 ? {2'd0, sh} : {{QW-1{1'b0}}, 1'b1};
+              r1_up <= body_h <= 16'd1 ? {2'd0, sh} : {2'd0, ws_h} + 1'b1;
               rblend <= body_h != 16'd0 && thr_h == 16'd0;
               rneed <= body_h == 16'd0 ? src_last_row
                                        : {{QW-1{1'b0}}, thr_h == 16'd0};
@@ -476,13 +490,18 @@ module bresenham_scaler_stream #(
           if (emitted == 2'd1) begin
             e <= {step1_e, e1};
             over <= {step1_e >= thr_w, over[1]};
+            step1_carry <= step1_e >= carry_w;
+            step2_carry <= step1_e >= carry2_w;
           end else begin
             e <= {step2_e, step1_e};
             over <= {step2_e >= thr_w, step1_e >= thr_w};
+            step1_carry <= step2_e >= carry_w;
+            step2_carry <= step2_e >= carry2_w;
           end
         end else begin
           e[15:0] <= step1_e;
           over[0] <= step1_e >= thr_w;
+          step1_carry <= step1_e >= carry_w;
         end
       end
 
@@ -501,6 +520,8 @@ module bresenham_scaler_stream #(
           d <= {start_d1, start_d0};
           d_last <= src_last_d - PPC_D;
           e <= {fs_w, 16'd0};
+          step1_carry <= PPC == 2 && fs_w >= carry_w;  // from pixel 1, or pixel 0's fraction 0
+          step2_carry <= fs_w >= carry2_w;
           hold_valid <= 1'b0;
           first_row_pending <= 1'b0;
           if (!first_row_pending) begin
@@ -532,16 +553,18 @@ module bresenham_scaler_stream #(
     p_valid <= issue;
     if (issue) begin
       p_blend <= rblend;
-      p_sel <= r0[0];
+      p_sel <= r0_odd;
       p_first <= ri == 16'd0 && rw == 16'd0;
       p_last <= rw == words - 16'd1;
       if (rw == words - 16'd1) begin
         rw <= 16'd0;
         ri <= ri + 16'd1;
-        r0 <= r1;
+        r0_odd <= r1[0];
+        r0_up <= r1_up;
         rblend <= next_blend;
         rneed <= r1 + {{QW-1{1'b0}}, next_blend};
         r1 <= rtail2 ? src_last_row : vr2;
+        r1_up <= rtail2 ? {2'd0, sh} : vr2_up;
         if (ve1 >= carry_h) begin
           vr1 <= vr1 + {2'd0, ws_h} + 1'b1;
           ve1 <= ve1 - carry_h;
