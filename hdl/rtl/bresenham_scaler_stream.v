@@ -85,6 +85,13 @@ module bresenham_scaler_stream #(
 
   // ---- Writer: the input window and the walk along the row ----
   reg [SLOTS*PW-1:0] window;                // the last four beats, beat n in slot n mod 4
+  // A beat goes into the window a clock after it is taken, so that taking
+  // it is not held up by the window's wide write: a pixel reads the window
+  // two clocks after the clock that counts the beats it needs, and a slot
+  // is overwritten only once no pixel still to be emitted reads it.
+  reg window_write;
+  reg [1:0] window_slot;
+  reg [BW-1:0] window_beat;
   reg [15:0] nb;                            // beats taken of the current row
   reg last_seen;                            // the row's tlast has been taken
   reg first_row_pending;                    // no beat of the frame taken yet
@@ -249,11 +256,14 @@ module bresenham_scaler_stream #(
   reg [QW-1:0] r1;                          // the source row of row ri + 1
   reg rblend;                               // row ri is averaged with the row below
   reg [QW-1:0] rneed;                       // the lowest source row that row ri reads
-  wire rtail1 = {1'b0, ri} + 17'd1 >= {1'b0, body_h};
-  wire rtail2 = {1'b0, ri} + 17'd2 >= {1'b0, body_h};
-  wire next_blend = !rtail1 && ve1 >= thr_h;
-  wire [QW-1:0] vr2 = ve1 >= carry_h ? vr1 + {2'd0, ws_h} + 1'b1 : vr1 + {2'd0, ws_h};
-  wire [QW-1:0] vr2_up = ve1 >= carry_h ? vr1 + {2'd0, ws_h} + 18'd2 : vr1 + {2'd0, ws_h} + 1'b1;
+  // The flags that decide a row change, kept in registers too.
+  reg rtail1, rtail2;                       // rows ri + 1 and ri + 2 lie in the tail
+  reg vcarry, vover;                        // ve1 reaches carry_h, thr_h
+  reg rw_last, ri_last;                     // word rw ends its row, row ri the frame
+  wire next_blend = !rtail1 && vover;
+  wire [QW-1:0] vr2 = vcarry ? vr1 + {2'd0, ws_h} + 1'b1 : vr1 + {2'd0, ws_h};
+  wire [QW-1:0] vr2_up = vcarry ? vr1 + {2'd0, ws_h} + 18'd2 : vr1 + {2'd0, ws_h} + 1'b1;
+  wire [15:0] ve2 = vcarry ? ve1 - carry_h : ve1 + fs_h;
 
   // A queued word of row hk may overwrite its buffer once no destination
   // row still to be read takes a source row two or more above hk there.
@@ -268,9 +278,11 @@ module bresenham_scaler_stream #(
   wire wq_push;                             // a word is complete this clock
   // Whether the next row is needed, for the register that holds it.
   wire jr_here = jr == wk_q;
-  wire [QW-1:0] jr_step = je >= carry_h ? jr + {2'd0, ws_h} + 1'b1 : jr + {2'd0, ws_h};
+  reg jcarry, jover;                        // je reaches carry_h, thr_h
+  wire [QW-1:0] jr_step = jr + {2'd0, ws_h} + {{QW-1{1'b0}}, jcarry};
+  wire [15:0] je_step = jcarry ? je - carry_h : je + fs_h;
   wire next_needed = !shrink_h ||
-                     (jr_here ? jr_step == wk_q + 1'b1 || je >= thr_h : jr == wk_q + 1'b1);
+                     (jr_here ? jr_step == wk_q + 1'b1 || jover : jr == wk_q + 1'b1);
   reg row_needed;                           // some destination row takes row wk
 
   wire run = state == S_RUN;
@@ -451,12 +463,20 @@ module bresenham_scaler_stream #(
               cw <= 16'd0;
               jr <= {QW{1'b0}};
               je <= 16'd0;
+              jcarry <= 1'b0;  // carry_h is at least 1
+              jover <= thr_h == 16'd0;
               row_needed <= 1'b1;
               rd_active <= 1'b1;
               ri <= 16'd0;
               rw <= 16'd0;
               vr1 <= {2'd0, ws_h};
               ve1 <= fs_h;
+              vcarry <= fs_h >= carry_h;
+              vover <= fs_h >= thr_h;
+              rtail1 <= body_h <= 16'd1;
+              rtail2 <= body_h <= 16'd2;
+              rw_last <= words == 16'd1;
+              ri_last <= dh == 16'd1;
               r0_odd <= body_h == 16'd0 && src_last_row[0];
               r1 <= body_h <= 16'd1 ? src_last_row : {2'd0, ws_h};
               r0_up <= body_h == 16'd0 ? {2'd0, sh} : {{QW-1{1'b0}}, 1'b1};
@@ -471,6 +491,10 @@ module bresenham_scaler_stream #(
     endcase
 
     // ---- Writer: scale along the row into the line buffer ----
+    window_write <= take;
+    if (window_write)
+      for (slot = 0; slot < 4; slot = slot + 1)
+        if (window_slot == slot[1:0]) window[slot*BW +: BW] <= window_beat;
     if (run) begin
       // Pixels x and x + 1 after this clock's emission and beat.
       case (emitted)
@@ -506,8 +530,8 @@ module bresenham_scaler_stream #(
       end
 
       if (take) begin
-        for (slot = 0; slot < 4; slot = slot + 1)
-          if (take_slot == slot[1:0]) window[slot*BW +: BW] <= s_tdata;
+        window_slot <= take_slot;
+        window_beat <= s_tdata;
         nb <= row_start ? 16'd1 : nb + 16'd1;
         few_beats <= row_start || nb < 16'd2;
         last_seen <= s_tlast;
@@ -532,7 +556,9 @@ module bresenham_scaler_stream #(
             row_needed <= next_needed;
             if (jr_here) begin
               jr <= jr_step;
-              je <= je >= carry_h ? je - carry_h : je + fs_h;
+              je <= je_step;
+              jcarry <= je_step >= carry_h;
+              jover <= je_step >= thr_h;
             end
           end
         end
@@ -555,8 +581,8 @@ module bresenham_scaler_stream #(
       p_blend <= rblend;
       p_sel <= r0_odd;
       p_first <= ri == 16'd0 && rw == 16'd0;
-      p_last <= rw == words - 16'd1;
-      if (rw == words - 16'd1) begin
+      p_last <= rw_last;
+      if (rw_last) begin
         rw <= 16'd0;
         ri <= ri + 16'd1;
         r0_odd <= r1[0];
@@ -565,16 +591,18 @@ module bresenham_scaler_stream #(
         rneed <= r1 + {{QW-1{1'b0}}, next_blend};
         r1 <= rtail2 ? src_last_row : vr2;
         r1_up <= rtail2 ? {2'd0, sh} : vr2_up;
-        if (ve1 >= carry_h) begin
-          vr1 <= vr1 + {2'd0, ws_h} + 1'b1;
-          ve1 <= ve1 - carry_h;
-        end else begin
-          vr1 <= vr1 + {2'd0, ws_h};
-          ve1 <= ve1 + fs_h;
-        end
-        if (ri == dh - 16'd1) rd_active <= 1'b0;
+        vr1 <= vr1 + {2'd0, ws_h} + {{QW-1{1'b0}}, vcarry};
+        ve1 <= ve2;
+        vcarry <= ve2 >= carry_h;
+        vover <= ve2 >= thr_h;
+        rtail1 <= rtail2;
+        rtail2 <= {1'b0, ri} + 17'd3 >= {1'b0, body_h};
+        rw_last <= words == 16'd1;
+        ri_last <= {1'b0, ri} + 17'd2 == {1'b0, dh};
+        if (ri_last) rd_active <= 1'b0;
       end else begin
         rw <= rw + 16'd1;
+        rw_last <= {1'b0, rw} + 17'd2 == {1'b0, words};
       end
     end
     if (p_valid) begin
@@ -588,6 +616,7 @@ module bresenham_scaler_stream #(
       state <= S_WAIT;
       rd_active <= 1'b0;
       wr_en <= 1'b0;
+      window_write <= 1'b0;
       div_start <= 1'b0;
       p_valid <= 1'b0;
       queue_head <= 2'd0;
