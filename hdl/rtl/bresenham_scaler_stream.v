@@ -39,6 +39,7 @@ module bresenham_scaler_stream #(
   localparam [2:0] S_BAD = 3'd1;    // sizes the core cannot take: drops the first beat too
   localparam [2:0] S_SETUP = 3'd2;  // the divisions of the set-up
   localparam [2:0] S_RUN = 3'd3;    // taking the frame's beats
+  localparam [2:0] S_CHECK = 3'd4;  // the sizes just taken, checked on the clock after
 
   reg [2:0] state;
 
@@ -66,9 +67,8 @@ module bresenham_scaler_stream #(
     .clk(clk), .start(div_start), .dividend(div_dividend), .divisor(div_divisor),
     .busy(div_busy), .quotient(div_quotient), .remainder(div_remainder));
 
-  wire sizes_bad = src_width == 16'd0 || src_height == 16'd0 || dst_width == 16'd0 ||
-                   dst_height == 16'd0 || {16'd0, dst_width} > MAX_WIDTH ||
-                   (PPC == 2 && (src_width[0] || dst_width[0]));
+  wire sizes_bad = sw == 16'd0 || sh == 16'd0 || dw == 16'd0 || dh == 16'd0 ||
+                   {16'd0, dw} > MAX_WIDTH || (PPC == 2 && (sw[0] || dw[0]));
 
   // ---- Line buffers ----
   reg wr_en, wr_sel;
@@ -157,7 +157,7 @@ module bresenham_scaler_stream #(
   // What decides a clock's emission is kept in registers, worked out for
   // each possible advance before the clock's decisions, so that deciding
   // takes a few gates and no comparison of positions.
-  reg [1:0] tail;                           // pixels x and x + 1 lie in the tail (tail pixels repeat the last source pixel)
+  reg [1:0] tail;                           // pixels x and x + 1 lie in the tail (repeat the last pixel)
   reg [1:0] over;                           // their fractions reach the threshold
   reg row_written;                          // x has reached dst_width
   reg end1;                                 // x + 1 has
@@ -178,6 +178,7 @@ module bresenham_scaler_stream #(
   wire keep = !d0[DW-1] || d0[3:0] >= KEEP_LOW;  // the oldest slot is no longer needed
   wire [1:0] avail;
   wire [2*PW-1:0] value;
+  // Lane 1 (pixel x + 1) emits only at two pixels per clock.
   genvar ln;
   generate
     for (ln = 0; ln < 2; ln = ln + 1) begin : writer_lane
@@ -386,15 +387,17 @@ module bresenham_scaler_stream #(
           dh <= dst_height;
           thw_in <= width_threshold;
           thh_in <= height_threshold;
-          if (sizes_bad) begin
-            state <= S_BAD;
-          end else begin
-            state <= S_SETUP;
-            setup_step <= 3'd0;
-            div_start <= 1'b1;
-            div_dividend <= src_width;
-            div_divisor <= {1'b0, dst_width};
-          end
+          state <= S_CHECK;
+        end
+      S_CHECK:
+        if (sizes_bad) begin
+          state <= S_BAD;
+        end else begin
+          state <= S_SETUP;
+          setup_step <= 3'd0;
+          div_start <= 1'b1;
+          div_dividend <= sw;
+          div_divisor <= {1'b0, dw};
         end
       S_BAD:
         if (s_tvalid) state <= S_WAIT;
