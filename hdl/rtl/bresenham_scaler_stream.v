@@ -159,8 +159,9 @@ module bresenham_scaler_stream #(
   // takes a few gates and no comparison of positions.
   reg [1:0] tail;                           // pixels x and x + 1 lie in the tail (repeat the last pixel)
   reg [1:0] over;                           // their fractions reach the threshold
+  reg tail2, tail3;                         // and x + 2 and x + 3
   reg row_written;                          // x has reached dst_width
-  reg end1;                                 // x + 1 has
+  reg end1, end2, end3;                     // x + 1, x + 2 and x + 3 have
   reg few_beats;                            // fewer than three beats taken
   reg [DW-1:0] ws_taken, ws2_taken;         // a step and two steps, less a beat
   wire [DW-1:0] d0 = d[0 +: DW];
@@ -201,16 +202,14 @@ module bresenham_scaler_stream #(
   wire [PW-1:0] value0 = value[0 +: PW];
   wire [PW-1:0] value1 = value[PW +: PW];
 
-  // x + 1, + 2 and + 3 against the body's end and the row's end.
-  wire [16:0] x1 = x + 17'd1;
-  wire [16:0] x2 = x + 17'd2;
-  wire [16:0] x3 = x + 17'd3;
-  wire tail_at1 = x1 >= {1'b0, body_w};
-  wire tail_at2 = x2 >= {1'b0, body_w};
-  wire tail_at3 = x3 >= {1'b0, body_w};
-  wire end_at1 = x1 >= {1'b0, dw};
-  wire end_at2 = x2 >= {1'b0, dw};
-  wire end_at3 = x3 >= {1'b0, dw};
+  // x + 4 and + 5 against the body's end and the row's end, for the flags
+  // of the pixels after the next ones.
+  wire [16:0] x4 = x + 17'd4;
+  wire [16:0] x5 = x + 17'd5;
+  wire tail_at4 = x4 >= {1'b0, body_w};
+  wire tail_at5 = x5 >= {1'b0, body_w};
+  wire end_at4 = x4 >= {1'b0, dw};
+  wire end_at5 = x5 >= {1'b0, dw};
 
   // The word written: pixel x low, or the waiting pixel low and pixel x high.
   wire [BW-1:0] write_word;
@@ -232,15 +231,15 @@ module bresenham_scaler_stream #(
   reg step1_carry, step2_carry;
   wire [15:0] step1_e = step1_carry ? e_base - carry_w : e_base + fs_w;
   wire [15:0] step2_e = step2_carry ? e1 - carry2_w : e1 + fs2_w;
-  wire tail_step1 = PPC == 2 ? tail_at2 : tail_at1;
+  wire tail_step1 = PPC == 2 ? tail2 : tail[1];
   wire [DW-1:0] d_last_taken = d_last - PPC_D;
   wire [DW-1:0] step1_d = tail_step1 ? d_last
                                      : d_base + {3'd0, ws_w} + {{DW-1{1'b0}}, step1_carry};
   wire [DW-1:0] step1_d_taken = tail_step1 ? d_last_taken
                                            : d_base + ws_taken + {{DW-1{1'b0}}, step1_carry};
-  wire [DW-1:0] step2_d = tail_at3 ? d_last
+  wire [DW-1:0] step2_d = tail3 ? d_last
                                    : d1 + {2'd0, ws2_w} + {{DW-1{1'b0}}, step2_carry};
-  wire [DW-1:0] step2_d_taken = tail_at3 ? d_last_taken
+  wire [DW-1:0] step2_d_taken = tail3 ? d_last_taken
                                          : d1 + ws2_taken + {{DW-1{1'b0}}, step2_carry};
   wire [DW-1:0] d0_taken = d0 - PPC_D;
   wire [DW-1:0] d1_taken = d1 - PPC_D;
@@ -509,10 +508,15 @@ module bresenham_scaler_stream #(
       endcase
       if (take) d_last <= d_last_taken;
       if (emitted != 2'd0) begin
-        x <= emitted == 2'd1 ? x1 : x2;
-        tail <= emitted == 2'd1 ? {tail_at2, tail_at1} : {tail_at3, tail_at2};
-        row_written <= emitted == 2'd1 ? end_at1 : end_at2;
-        end1 <= emitted == 2'd1 ? end_at2 : end_at3;
+        if (emitted == 2'd1) begin
+          x <= x + 17'd1;
+          {tail3, tail2, tail} <= {tail_at4, tail3, tail2, tail[1]};
+          {end3, end2, end1, row_written} <= {end_at4, end3, end2, end1};
+        end else begin
+          x <= x + 17'd2;
+          {tail3, tail2, tail} <= {tail_at5, tail_at4, tail3, tail2};
+          {end3, end2, end1, row_written} <= {end_at5, end_at4, end3, end2};
+        end
         if (PPC == 2) begin
           if (emitted == 2'd1) begin
             e <= {step1_e, e1};
@@ -541,8 +545,12 @@ module bresenham_scaler_stream #(
         if (row_start) begin
           x <= 17'd0;
           tail <= {body_w <= 16'd1, body_w == 16'd0};
+          tail2 <= body_w <= 16'd2;
+          tail3 <= body_w <= 16'd3;
           row_written <= 1'b0;
           end1 <= dw <= 16'd1;
+          end2 <= dw <= 16'd2;
+          end3 <= dw <= 16'd3;
           over <= {fs_w >= thr_w, thr_w == 16'd0};
           d <= {start_d1, start_d0};
           d_last <= src_last_d - PPC_D;
