@@ -32,12 +32,14 @@ module bresenham_scaler_stream #(
   localparam QW = 18;                       // source positions, with room past the row's end
   localparam SLOTS = 4 * PPC;               // pixels in the input window (four beats)
   localparam SB = 2 + LP;                   // bits of a position within the window
-  localparam [QW-1:0] PPC_Q = (PPC == 2) ? 18'd2 : 18'd1;
+  localparam DW = QW + 1;                   // positions relative to the beats taken, signed
+  localparam [DW-1:0] PPC_D = (PPC == 2) ? 19'd2 : 19'd1;
 
   localparam [2:0] S_WAIT = 3'd0;   // waiting for a frame's first beat; drops beats without tuser
   localparam [2:0] S_BAD = 3'd1;    // sizes the core cannot take: drops the first beat too
   localparam [2:0] S_SETUP = 3'd2;  // the divisions of the set-up
   localparam [2:0] S_RUN = 3'd3;    // taking the frame's beats
+  localparam [2:0] S_CHECK = 3'd4;  // the sizes just taken, checked on the clock after
 
   reg [2:0] state;
 
@@ -65,9 +67,8 @@ module bresenham_scaler_stream #(
     .clk(clk), .start(div_start), .dividend(div_dividend), .divisor(div_divisor),
     .busy(div_busy), .quotient(div_quotient), .remainder(div_remainder));
 
-  wire sizes_bad = src_width == 16'd0 || src_height == 16'd0 || dst_width == 16'd0 ||
-                   dst_height == 16'd0 || {16'd0, dst_width} > MAX_WIDTH ||
-                   (PPC == 2 && (src_width[0] || dst_width[0]));
+  wire sizes_bad = sw == 16'd0 || sh == 16'd0 || dw == 16'd0 || dh == 16'd0 ||
+                   {16'd0, dw} > MAX_WIDTH || (PPC == 2 && (sw[0] || dw[0]));
 
   // ---- Line buffers ----
   reg wr_en, wr_sel;
@@ -84,12 +85,23 @@ module bresenham_scaler_stream #(
 
   // ---- Writer: the input window and the walk along the row ----
   reg [SLOTS*PW-1:0] window;                // the last four beats, beat n in slot n mod 4
+  // A beat goes into the window a clock after it is taken, so that taking
+  // it is not held up by the window's wide write: a pixel reads the window
+  // two clocks after the clock that counts the beats it needs, and a slot
+  // is overwritten only once no pixel still to be emitted reads it.
+  reg window_write;
+  reg [1:0] window_slot;
+  reg [BW-1:0] window_beat;
   reg [15:0] nb;                            // beats taken of the current row
   reg last_seen;                            // the row's tlast has been taken
   reg first_row_pending;                    // no beat of the frame taken yet
   reg [16:0] x;                             // next destination pixel of the row
-  reg [QW-1:0] q0, q1;                      // source positions of pixels x and x + 1
-  reg [15:0] e0, e1;                        // and their fractions
+  // Pixels x and x + 1, lane 0 low: their source positions (the last source
+  // pixel in the tail) less PPC x the beats taken, so that a pixel is in
+  // the window once its position is negative; and their fractions.
+  reg [2*DW-1:0] d;
+  reg [31:0] e;
+  reg [DW-1:0] d_last;                      // the row's last pixel, relative the same way
   reg hold_valid;                           // a pixel waiting for its pair (two per clock)
   reg [PW-1:0] hold_pixel;
   reg [15:0] wk;                            // source row being scaled
@@ -105,14 +117,11 @@ module bresenham_scaler_stream #(
   // The pixels emitted on the clock before, worked out from the window on
   // this clock: a beat taken meanwhile overwrites only a slot that they do
   // not read, and a row's first beat comes a clock after its last pixel.
+  // (Where in the window and whether to blend: in each lane, below.)
   reg [1:0] s1_n;                           // how many
-  reg [SB-1:0] s1_at0, s1_at1;              // where in the window
-  reg s1_blend0, s1_blend1;
   reg [15:0] s1_row;
   // A clock later: the pixels read out of the window, for their means.
   reg [1:0] s2_n;
-  reg [PW-1:0] s2_first0, s2_next0, s2_first1, s2_next1;
-  reg s2_blend0, s2_blend1;
   reg [15:0] s2_row;
   reg [15:0] pk, pw;                        // after the last word taken: its row, word + 1
   reg [15:0] ck, cw;                        // the same a clock later, once in the buffer
@@ -145,36 +154,62 @@ module bresenham_scaler_stream #(
 
   reg [QW-1:0] src_last;                    // the last pixel of a source row
 
-  // Pixel x: tail pixels repeat the last source pixel.
-  // What decides a clock's emission is kept in registers (flags worked out
-  // for each possible advance, limits kept with the beat count), so that
-  // the decision is one comparison deep.
-  reg tail0, tail1;                         // pixels x and x + 1 lie in the tail
-  reg over0, over1;                         // their fractions reach the threshold
+  // What decides a clock's emission is kept in registers, worked out for
+  // each possible advance before the clock's decisions, so that deciding
+  // takes a few gates and no comparison of positions.
+  reg [1:0] tail;                           // pixels x and x + 1 lie in the tail (repeat the last pixel)
+  reg [1:0] over;                           // their fractions reach the threshold
+  reg tail2, tail3;                         // and x + 2 and x + 3
   reg row_written;                          // x has reached dst_width
-  reg [QW-1:0] limit_plain;                 // PPC x beats taken: pixels below it are in
-  reg [QW-1:0] limit_blend;                 // one less: a blend's second pixel is in too
-  reg [QW-1:0] limit_keep;                  // PPC x (beats - 3): the oldest slot's end
+  reg end1, end2, end3;                     // x + 1, x + 2 and x + 3 have
   reg few_beats;                            // fewer than three beats taken
-  wire blend0 = !tail0 && over0;
-  wire [QW-1:0] qe0 = tail0 ? src_last : q0;
-  wire avail0 = qe0 < (blend0 ? limit_blend : limit_plain);
-  wire [PW-1:0] value0 = s2_blend0 ? mean_pixel(s2_first0, s2_next0) : s2_first0;
+  reg [DW-1:0] ws_taken, ws2_taken;         // a step and two steps, less a beat
+  wire [DW-1:0] d0 = d[0 +: DW];
+  wire [DW-1:0] d1 = d[DW +: DW];
+  wire [15:0] e0 = e[15:0];
+  wire [15:0] e1 = e[31:16];
+  wire [SB-1:0] limit_low = nb[SB-1:0] << LP;  // PPC x the beats taken, within the window
+  wire [1:0] blend = ~tail & over;
 
-  // Pixel x + 1 (two pixels per clock only).
-  wire blend1 = !tail1 && over1;
-  wire [QW-1:0] qe1 = tail1 ? src_last : q1;
-  wire avail1 = qe1 < (blend1 ? limit_blend : limit_plain);
-  // x + 1, + 2 and + 3 against the body's end and the row's end.
-  wire [16:0] x1 = x + 17'd1;
-  wire [16:0] x2 = x + 17'd2;
-  wire [16:0] x3 = x + 17'd3;
-  wire tail_at1 = x1 >= {1'b0, body_w};
-  wire tail_at2 = x2 >= {1'b0, body_w};
-  wire tail_at3 = x3 >= {1'b0, body_w};
-  wire end_at1 = x1 >= {1'b0, dw};
-  wire end_at2 = x2 >= {1'b0, dw};
-  wire [PW-1:0] value1 = s2_blend1 ? mean_pixel(s2_first1, s2_next1) : s2_first1;
+  // While a row's pixels are emitted, pixel x lies at most four beats below
+  // the beats taken (a beat goes only into a slot that holds no pixel still
+  // needed), so a relative position's sign and low four bits tell whether
+  // a pixel, and the pixel after it for a blend, are in.
+  localparam [3:0] KEEP_LOW = (PPC == 2) ? 4'd10 : 4'd13;  // three beats below, in those four bits
+  wire keep = !d0[DW-1] || d0[3:0] >= KEEP_LOW;  // the oldest slot is no longer needed
+  wire [1:0] avail;
+  wire [2*PW-1:0] value;
+  // Lane 1 (pixel x + 1) emits only at two pixels per clock.
+  genvar ln;
+  generate
+    for (ln = 0; ln < 2; ln = ln + 1) begin : writer_lane
+      wire [DW-1:0] pos = d[ln*DW +: DW];
+      assign avail[ln] = pos[DW-1] && !(blend[ln] && pos[3:0] == 4'hf);
+      // The pixel emitted: where in the window, then read out of it.
+      reg [SB-1:0] s1_at;
+      reg s1_blend, s2_blend;
+      reg [PW-1:0] s2_first, s2_next;
+      always @(posedge clk) begin
+        s1_at <= pos[SB-1:0] + limit_low;
+        s1_blend <= blend[ln];
+        s2_first <= window_pixel(window, s1_at);
+        s2_next <= window_pixel(window, s1_at + 1'b1);
+        s2_blend <= s1_blend;
+      end
+      assign value[ln*PW +: PW] = s2_blend ? mean_pixel(s2_first, s2_next) : s2_first;
+    end
+  endgenerate
+  wire [PW-1:0] value0 = value[0 +: PW];
+  wire [PW-1:0] value1 = value[PW +: PW];
+
+  // x + 4 and + 5 against the body's end and the row's end, for the flags
+  // of the pixels after the next ones.
+  wire [16:0] x4 = x + 17'd4;
+  wire [16:0] x5 = x + 17'd5;
+  wire tail_at4 = x4 >= {1'b0, body_w};
+  wire tail_at5 = x5 >= {1'b0, body_w};
+  wire end_at4 = x4 >= {1'b0, dw};
+  wire end_at5 = x5 >= {1'b0, dw};
 
   // The word written: pixel x low, or the waiting pixel low and pixel x high.
   wire [BW-1:0] write_word;
@@ -187,47 +222,73 @@ module bresenham_scaler_stream #(
     end
   endgenerate
 
-  // One step along the row, and two at once.
-  wire step1_carry = (PPC == 2 ? e1 : e0) >= carry_w;
-  wire [QW-1:0] step1_q = (PPC == 2 ? q1 : q0) + {2'd0, ws_w} + {{QW-1{1'b0}}, step1_carry};
-  wire [15:0] step1_e = step1_carry ? (PPC == 2 ? e1 : e0) - carry_w
-                                    : (PPC == 2 ? e1 : e0) + fs_w;
-  wire step2_carry = e1 >= carry2_w;
-  wire [QW-1:0] step2_q = q1 + {1'b0, ws2_w} + {{QW-1{1'b0}}, step2_carry};
+  // One step along the row from pixel x + PPC - 1, and two at once; the
+  // positions both as they stand and as they will once a beat is taken.
+  wire [15:0] e_base = PPC == 2 ? e1 : e0;
+  wire [DW-1:0] d_base = PPC == 2 ? d1 : d0;
+  // Whether the steps carry is kept in registers, worked out with the
+  // fraction, so the positions' sums do not wait on a comparison.
+  reg step1_carry, step2_carry;
+  wire [15:0] step1_e = step1_carry ? e_base - carry_w : e_base + fs_w;
   wire [15:0] step2_e = step2_carry ? e1 - carry2_w : e1 + fs2_w;
+  wire tail_step1 = PPC == 2 ? tail2 : tail[1];
+  wire [DW-1:0] d_last_taken = d_last - PPC_D;
+  wire [DW-1:0] step1_d = tail_step1 ? d_last
+                                     : d_base + {3'd0, ws_w} + {{DW-1{1'b0}}, step1_carry};
+  wire [DW-1:0] step1_d_taken = tail_step1 ? d_last_taken
+                                           : d_base + ws_taken + {{DW-1{1'b0}}, step1_carry};
+  wire [DW-1:0] step2_d = tail3 ? d_last
+                                   : d1 + {2'd0, ws2_w} + {{DW-1{1'b0}}, step2_carry};
+  wire [DW-1:0] step2_d_taken = tail3 ? d_last_taken
+                                         : d1 + ws2_taken + {{DW-1{1'b0}}, step2_carry};
+  wire [DW-1:0] d0_taken = d0 - PPC_D;
+  wire [DW-1:0] d1_taken = d1 - PPC_D;
+  // A row's first beat: pixels 0 and 1 against one beat taken.
+  wire [DW-1:0] src_last_d = {1'b0, src_last};
+  wire [DW-1:0] start_d0 = (body_w == 16'd0 ? src_last_d : {DW{1'b0}}) - PPC_D;
+  wire [DW-1:0] start_d1 = (body_w <= 16'd1 ? src_last_d : {3'd0, ws_w}) - PPC_D;
 
   // The reader's rows: tail rows repeat the last source row.
   // Kept in registers, worked out a row ahead, so that neither side's
   // handshake waits for them.
   reg [QW-1:0] src_last_row;
-  reg [QW-1:0] r0, r1;                      // source rows of rows ri and ri + 1
+  reg r0_odd;                               // the source row of row ri is odd
+  reg [QW-1:0] r1;                          // the source row of row ri + 1
   reg rblend;                               // row ri is averaged with the row below
   reg [QW-1:0] rneed;                       // the lowest source row that row ri reads
-  wire rtail1 = {1'b0, ri} + 17'd1 >= {1'b0, body_h};
-  wire rtail2 = {1'b0, ri} + 17'd2 >= {1'b0, body_h};
-  wire next_blend = !rtail1 && ve1 >= thr_h;
-  wire [QW-1:0] vr2 = ve1 >= carry_h ? vr1 + {2'd0, ws_h} + 1'b1 : vr1 + {2'd0, ws_h};
+  // The flags that decide a row change, kept in registers too.
+  reg rtail1, rtail2;                       // rows ri + 1 and ri + 2 lie in the tail
+  reg vcarry, vover;                        // ve1 reaches carry_h, thr_h
+  reg rw_last, ri_last;                     // word rw ends its row, row ri the frame
+  wire next_blend = !rtail1 && vover;
+  wire [QW-1:0] vr2 = vcarry ? vr1 + {2'd0, ws_h} + 1'b1 : vr1 + {2'd0, ws_h};
+  wire [QW-1:0] vr2_up = vcarry ? vr1 + {2'd0, ws_h} + 18'd2 : vr1 + {2'd0, ws_h} + 1'b1;
+  wire [15:0] ve2 = vcarry ? ve1 - carry_h : ve1 + fs_h;
 
   // A queued word of row hk may overwrite its buffer once no destination
   // row still to be read takes a source row two or more above hk there.
   wire [QW-1:0] wk_q = {2'd0, wk};
-  wire [15:0] hk = wq_row[wq_head];
-  wire [15:0] hw = wq_word[wq_head];
-  wire write_ok = !rd_active || r0 + 1'b1 >= {2'd0, hk} || (r1 + 1'b1 >= {2'd0, hk} && rw > hw);
+  // The head's row and word, and the reader's rows plus one, are kept in
+  // registers of their own, so that the permission is one comparison deep.
+  reg [15:0] hk, hw;
+  reg [QW-1:0] r0_up, r1_up;                // the source rows of rows ri and ri + 1, plus one
+  wire write_ok = !rd_active || r0_up >= {2'd0, hk} || (r1_up >= {2'd0, hk} && rw > hw);
   wire wq_pop = wq_count != 3'd0 && write_ok;
   wire wq_full = wq_count > 3'd1;           // room for this clock's word and two before
   wire wq_push;                             // a word is complete this clock
   // Whether the next row is needed, for the register that holds it.
   wire jr_here = jr == wk_q;
-  wire [QW-1:0] jr_step = je >= carry_h ? jr + {2'd0, ws_h} + 1'b1 : jr + {2'd0, ws_h};
+  reg jcarry, jover;                        // je reaches carry_h, thr_h
+  wire [QW-1:0] jr_step = jr + {2'd0, ws_h} + {{QW-1{1'b0}}, jcarry};
+  wire [15:0] je_step = jcarry ? je - carry_h : je + fs_h;
   wire next_needed = !shrink_h ||
-                     (jr_here ? jr_step == wk_q + 1'b1 || je >= thr_h : jr == wk_q + 1'b1);
+                     (jr_here ? jr_step == wk_q + 1'b1 || jover : jr == wk_q + 1'b1);
   reg row_needed;                           // some destination row takes row wk
 
   wire run = state == S_RUN;
   wire can_emit = run && row_needed && !row_written && !wq_full;
-  wire emit0 = can_emit && avail0;
-  wire emit1 = PPC == 2 && emit0 && !end_at1 && avail1;
+  wire emit0 = can_emit && avail[0];
+  wire emit1 = PPC == 2 && emit0 && !end1 && avail[1];
   wire [1:0] emitted = {1'b0, emit0} + {1'b0, emit1};
   assign wq_push = s2_n != 2'd0 && (PPC == 1 || hold_valid || s2_n == 2'd2);
 
@@ -241,7 +302,7 @@ module bresenham_scaler_stream #(
   reg last_row;                             // row wk is the frame's last
   wire frame_rows_done = !first_row_pending && last_row;
   wire row_start = row_done && (first_row_pending || !frame_rows_done);
-  wire mid_row_ok = !last_seen && (row_emitted || few_beats || qe0 >= limit_keep);
+  wire mid_row_ok = !last_seen && (row_emitted || few_beats || keep);
   wire frame_taken = frame_rows_done && last_seen;     // every beat of the frame is in
   wire foreign_start = s_tuser && !first_row_pending && !frame_taken;  // a frame cut short
   wire run_ready = run && !foreign_start && (row_start || mid_row_ok);
@@ -263,6 +324,7 @@ module bresenham_scaler_stream #(
   wire [BW-1:0] p_lower = p_sel ? rd_data0 : rd_data1;
   reg [BW-1:0] p_word;
   integer lane;
+  integer slot;
   always @(*) begin
     for (lane = 0; lane < PPC; lane = lane + 1)
       p_word[lane*PW +: PW] = p_blend ? mean_pixel(p_upper[lane*PW +: PW], p_lower[lane*PW +: PW])
@@ -282,6 +344,13 @@ module bresenham_scaler_stream #(
       wq_word[wq_tail] <= ww;
       wq_tail <= wq_tail + 2'd1;
     end
+    if (wq_push && wq_count == {2'd0, wq_pop}) begin
+      hk <= s2_row;
+      hw <= ww;
+    end else if (wq_pop) begin
+      hk <= wq_row[wq_head + 2'd1];
+      hw <= wq_word[wq_head + 2'd1];
+    end
     if (wq_pop) begin
       wr_en <= 1'b1;
       wr_sel <= hk[0];
@@ -293,18 +362,8 @@ module bresenham_scaler_stream #(
     end
     wq_count <= wq_count + {2'd0, wq_push} - {2'd0, wq_pop};
     s1_n <= emitted;
-    s1_at0 <= qe0[SB-1:0];
-    s1_at1 <= qe1[SB-1:0];
-    s1_blend0 <= blend0;
-    s1_blend1 <= blend1;
     s1_row <= wk;
     s2_n <= s1_n;
-    s2_first0 <= window_pixel(window, s1_at0);
-    s2_next0 <= window_pixel(window, s1_at0 + 1'b1);
-    s2_first1 <= window_pixel(window, s1_at1);
-    s2_next1 <= window_pixel(window, s1_at1 + 1'b1);
-    s2_blend0 <= s1_blend0;
-    s2_blend1 <= s1_blend1;
     s2_row <= s1_row;
     if (s2_n != 2'd0) begin
       if (PPC == 2) begin
@@ -327,15 +386,17 @@ module bresenham_scaler_stream #(
           dh <= dst_height;
           thw_in <= width_threshold;
           thh_in <= height_threshold;
-          if (sizes_bad) begin
-            state <= S_BAD;
-          end else begin
-            state <= S_SETUP;
-            setup_step <= 3'd0;
-            div_start <= 1'b1;
-            div_dividend <= src_width;
-            div_divisor <= {1'b0, dst_width};
-          end
+          state <= S_CHECK;
+        end
+      S_CHECK:
+        if (sizes_bad) begin
+          state <= S_BAD;
+        end else begin
+          state <= S_SETUP;
+          setup_step <= 3'd0;
+          div_start <= 1'b1;
+          div_dividend <= sw;
+          div_divisor <= {1'b0, dw};
         end
       S_BAD:
         if (s_tvalid) state <= S_WAIT;
@@ -382,6 +443,9 @@ module bresenham_scaler_stream #(
             end
             default: begin
               carry2_w <= dw - fs2_w;
+              ws_taken <= {3'd0, ws_w} - PPC_D;
+              ws2_taken <= {2'd0, ws2_w} - PPC_D;
+              end1 <= 1'b1;
               state <= S_RUN;
               // As if a row had just ended: the first beat starts row 0.
               first_row_pending <= 1'b1;
@@ -401,14 +465,24 @@ module bresenham_scaler_stream #(
               cw <= 16'd0;
               jr <= {QW{1'b0}};
               je <= 16'd0;
+              jcarry <= 1'b0;  // carry_h is at least 1
+              jover <= thr_h == 16'd0;
               row_needed <= 1'b1;
               rd_active <= 1'b1;
               ri <= 16'd0;
               rw <= 16'd0;
               vr1 <= {2'd0, ws_h};
               ve1 <= fs_h;
-              r0 <= body_h == 16'd0 ? src_last_row : {QW{1'b0}};
+              vcarry <= fs_h >= carry_h;
+              vover <= fs_h >= thr_h;
+              rtail1 <= body_h <= 16'd1;
+              rtail2 <= body_h <= 16'd2;
+              rw_last <= words == 16'd1;
+              ri_last <= dh == 16'd1;
+              r0_odd <= body_h == 16'd0 && src_last_row[0];
               r1 <= body_h <= 16'd1 ? src_last_row : {2'd0, ws_h};
+              r0_up <= body_h == 16'd0 ? {2'd0, sh} : {{QW-1{1'b0}}, 1'b1};
+              r1_up <= body_h <= 16'd1 ? {2'd0, sh} : {2'd0, ws_h} + 1'b1;
               rblend <= body_h != 16'd0 && thr_h == 16'd0;
               rneed <= body_h == 16'd0 ? src_last_row
                                        : {{QW-1{1'b0}}, thr_h == 16'd0};
@@ -419,54 +493,70 @@ module bresenham_scaler_stream #(
     endcase
 
     // ---- Writer: scale along the row into the line buffer ----
+    window_write <= take;
+    if (window_write)
+      for (slot = 0; slot < 4; slot = slot + 1)
+        if (window_slot == slot[1:0]) window[slot*BW +: BW] <= window_beat;
     if (run) begin
+      // Pixels x and x + 1 after this clock's emission and beat.
+      case (emitted)
+        2'd0: d <= take ? {d1_taken, d0_taken} : d;
+        2'd1:
+          if (PPC == 2) d <= take ? {step1_d_taken, d1_taken} : {step1_d, d1};
+          else d <= take ? {d1_taken, step1_d_taken} : {d1, step1_d};
+        default: d <= take ? {step2_d_taken, step1_d_taken} : {step2_d, step1_d};
+      endcase
+      if (take) d_last <= d_last_taken;
       if (emitted != 2'd0) begin
-        x <= emitted == 2'd1 ? x1 : x2;
-        tail0 <= emitted == 2'd1 ? tail_at1 : tail_at2;
-        tail1 <= emitted == 2'd1 ? tail_at2 : tail_at3;
-        row_written <= emitted == 2'd1 ? end_at1 : end_at2;
+        if (emitted == 2'd1) begin
+          x <= x + 17'd1;
+          {tail3, tail2, tail} <= {tail_at4, tail3, tail2, tail[1]};
+          {end3, end2, end1, row_written} <= {end_at4, end3, end2, end1};
+        end else begin
+          x <= x + 17'd2;
+          {tail3, tail2, tail} <= {tail_at5, tail_at4, tail3, tail2};
+          {end3, end2, end1, row_written} <= {end_at5, end_at4, end3, end2};
+        end
         if (PPC == 2) begin
           if (emitted == 2'd1) begin
-            q0 <= q1;
-            e0 <= e1;
-            over0 <= over1;
-            q1 <= step1_q;
-            e1 <= step1_e;
-            over1 <= step1_e >= thr_w;
+            e <= {step1_e, e1};
+            over <= {step1_e >= thr_w, over[1]};
+            step1_carry <= step1_e >= carry_w;
+            step2_carry <= step1_e >= carry2_w;
           end else begin
-            q0 <= step1_q;
-            e0 <= step1_e;
-            over0 <= step1_e >= thr_w;
-            q1 <= step2_q;
-            e1 <= step2_e;
-            over1 <= step2_e >= thr_w;
+            e <= {step2_e, step1_e};
+            over <= {step2_e >= thr_w, step1_e >= thr_w};
+            step1_carry <= step2_e >= carry_w;
+            step2_carry <= step2_e >= carry2_w;
           end
         end else begin
-          q0 <= step1_q;
-          e0 <= step1_e;
-          over0 <= step1_e >= thr_w;
+          e[15:0] <= step1_e;
+          over[0] <= step1_e >= thr_w;
+          step1_carry <= step1_e >= carry_w;
         end
       end
 
       if (take) begin
-        window[take_slot * BW +: BW] <= s_tdata;
+        window_slot <= take_slot;
+        window_beat <= s_tdata;
         nb <= row_start ? 16'd1 : nb + 16'd1;
         few_beats <= row_start || nb < 16'd2;
-        limit_plain <= (row_start ? {QW{1'b0}} : limit_plain) + PPC_Q;
-        limit_blend <= (row_start ? {QW{1'b1}} : limit_blend) + PPC_Q;
-        limit_keep <= (row_start ? {QW{1'b0}} - 3 * PPC_Q : limit_keep) + PPC_Q;
         last_seen <= s_tlast;
         if (row_start) begin
           x <= 17'd0;
-          tail0 <= body_w == 16'd0;
-          tail1 <= body_w <= 16'd1;
+          tail <= {body_w <= 16'd1, body_w == 16'd0};
+          tail2 <= body_w <= 16'd2;
+          tail3 <= body_w <= 16'd3;
           row_written <= 1'b0;
-          over0 <= thr_w == 16'd0;
-          over1 <= fs_w >= thr_w;
-          q0 <= {QW{1'b0}};
-          e0 <= 16'd0;
-          q1 <= {2'd0, ws_w};
-          e1 <= fs_w;
+          end1 <= dw <= 16'd1;
+          end2 <= dw <= 16'd2;
+          end3 <= dw <= 16'd3;
+          over <= {fs_w >= thr_w, thr_w == 16'd0};
+          d <= {start_d1, start_d0};
+          d_last <= src_last_d - PPC_D;
+          e <= {fs_w, 16'd0};
+          step1_carry <= PPC == 2 && fs_w >= carry_w;  // from pixel 1, or pixel 0's fraction 0
+          step2_carry <= fs_w >= carry2_w;
           hold_valid <= 1'b0;
           first_row_pending <= 1'b0;
           if (!first_row_pending) begin
@@ -477,7 +567,9 @@ module bresenham_scaler_stream #(
             row_needed <= next_needed;
             if (jr_here) begin
               jr <= jr_step;
-              je <= je >= carry_h ? je - carry_h : je + fs_h;
+              je <= je_step;
+              jcarry <= je_step >= carry_h;
+              jover <= je_step >= thr_h;
             end
           end
         end
@@ -498,26 +590,30 @@ module bresenham_scaler_stream #(
     p_valid <= issue;
     if (issue) begin
       p_blend <= rblend;
-      p_sel <= r0[0];
+      p_sel <= r0_odd;
       p_first <= ri == 16'd0 && rw == 16'd0;
-      p_last <= rw == words - 16'd1;
-      if (rw == words - 16'd1) begin
+      p_last <= rw_last;
+      if (rw_last) begin
         rw <= 16'd0;
         ri <= ri + 16'd1;
-        r0 <= r1;
+        r0_odd <= r1[0];
+        r0_up <= r1_up;
         rblend <= next_blend;
         rneed <= r1 + {{QW-1{1'b0}}, next_blend};
         r1 <= rtail2 ? src_last_row : vr2;
-        if (ve1 >= carry_h) begin
-          vr1 <= vr1 + {2'd0, ws_h} + 1'b1;
-          ve1 <= ve1 - carry_h;
-        end else begin
-          vr1 <= vr1 + {2'd0, ws_h};
-          ve1 <= ve1 + fs_h;
-        end
-        if (ri == dh - 16'd1) rd_active <= 1'b0;
+        r1_up <= rtail2 ? {2'd0, sh} : vr2_up;
+        vr1 <= vr1 + {2'd0, ws_h} + {{QW-1{1'b0}}, vcarry};
+        ve1 <= ve2;
+        vcarry <= ve2 >= carry_h;
+        vover <= ve2 >= thr_h;
+        rtail1 <= rtail2;
+        rtail2 <= {1'b0, ri} + 17'd3 >= {1'b0, body_h};
+        rw_last <= words == 16'd1;
+        ri_last <= {1'b0, ri} + 17'd2 == {1'b0, dh};
+        if (ri_last) rd_active <= 1'b0;
       end else begin
         rw <= rw + 16'd1;
+        rw_last <= {1'b0, rw} + 17'd2 == {1'b0, words};
       end
     end
     if (p_valid) begin
@@ -531,6 +627,7 @@ module bresenham_scaler_stream #(
       state <= S_WAIT;
       rd_active <= 1'b0;
       wr_en <= 1'b0;
+      window_write <= 1'b0;
       div_start <= 1'b0;
       p_valid <= 1'b0;
       queue_head <= 2'd0;
