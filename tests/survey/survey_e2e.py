@@ -470,8 +470,11 @@ class Resuming(SurveyCase):
 
     def interrupt(self, args, out, point, sig):
         """Runs the survey and sends `sig` once point(out) holds; its status and stderr."""
+        # The survey runs niced, so that on a loaded machine this process
+        # still looks often enough to catch the short final writes.
         process = subprocess.Popen([SURVEY, *args], stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.PIPE, text=True)
+                                   stderr=subprocess.PIPE, text=True,
+                                   preexec_fn=lambda: os.nice(10))
         deadline = time.time() + 300
         while process.poll() is None and not point(out) and time.time() < deadline:
             time.sleep(0.005)
@@ -488,7 +491,10 @@ class Resuming(SurveyCase):
         return {
             "early": lambda out: journaled(out) > 0,
             "mid-way": lambda out: journaled(out) > total // 2,
-            "final writes": lambda out: os.path.exists(os.path.join(out, "results.csv")),
+            # Every item journaled: what is left is results.csv, the reports
+            # and the manifest.
+            "final writes": lambda out: journaled(out) >= total
+            or os.path.exists(os.path.join(out, "results.csv")),
         }
 
     def test_killed_and_stopped_runs_resume_to_the_same_files(self):
