@@ -80,7 +80,8 @@ TEST(SimdLevels, PixelsOfTwoToSixBytesTakeLanesAtTheAvx2Level) {
   const Expected table[] = {
       {640, 1281, PixelLanePlan::Fetch::Window},     {1900, 1920, PixelLanePlan::Fetch::Window},
       {1920, 1900, PixelLanePlan::Fetch::TwoWindows}, {1280, 640, PixelLanePlan::Fetch::EverySecond},
-      {1920, 640, PixelLanePlan::Fetch::Gather},     {3192, 640, PixelLanePlan::Fetch::Gather},
+      {1920, 640, PixelLanePlan::Fetch::ThreeWindows}, {2560, 640, PixelLanePlan::Fetch::FourWindows},
+      {3192, 640, PixelLanePlan::Fetch::Gather},
   };
   for (const Expected& e : table)
     for (const auto& [channels, sampleBytes] :

@@ -10,7 +10,9 @@
 // them, and the same offsets into the 8 pixels one on pick their partners.
 // Shrinks to about 1.9 times (TwoWindows): 16 pixels from the base, two
 // vpermd and a blend by the offset's bit 3; the halving without means
-// (EverySecond) by a shufps of the even pixels. Larger shrinks, and every
+// (EverySecond) by a shufps of the even pixels. Shrinks to about 3.1 and
+// 4.3 times (ThreeWindows, FourWindows): 24 or 32 pixels, three or four
+// vpermd and blends by bits 3 and 4. Larger shrinks, and every
 // shape of 6-byte pixels (Gather): each lane's pixel loaded alone, with its
 // right-hand neighbour in the same load where a pixel may average, so a
 // destination pixel costs one load (on AMD's Zen 3 that took half the time
@@ -329,6 +331,18 @@ KERNEL inline __m256i pickByLane(__m256i low, __m256i high, __m256i offsets) {
       _mm256_castsi256_ps(_mm256_slli_epi32(offsets, 28))));
 }
 
+// Three or four windows 8 pixels apart: bits 0 to 2 of an offset pick the
+// pixel within a window, bit 3 the odd window of a pair, bit 4 the pair.
+template <int kWindows>
+KERNEL inline __m256i pickByLane(const __m256i* windows, __m256i offsets) {
+  const __m256i low = pickByLane(windows[0], windows[1], offsets);
+  const __m256i high = kWindows == 4 ? pickByLane(windows[2], windows[3], offsets)
+                                     : _mm256_permutevar8x32_epi32(windows[2], offsets);
+  return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(low),
+                                              _mm256_castsi256_ps(high),
+                                              _mm256_castsi256_ps(_mm256_slli_epi32(offsets, 27))));
+}
+
 // The pixels of a group loaded one by one: lane k's pixel is base + its
 // offset (its index for gathers, whose base is 0), its partner the next
 // pixel where it averages.
@@ -399,6 +413,16 @@ KERNEL inline typename PixelLanes<kBytes>::Lanes scaledGroup(const uint8_t* src,
       // Bit 31 marks the lanes that average.
       const __m256i partners = _mm256_castps_si256(_mm256_blendv_ps(
           _mm256_castsi256_ps(pixels), _mm256_castsi256_ps(next), _mm256_castsi256_ps(lanes)));
+      return floorMean<Sample>(pixels, partners);
+    } else if constexpr (kFetch == PixelLanePlan::Fetch::ThreeWindows ||
+                         kFetch == PixelLanePlan::Fetch::FourWindows) {
+      constexpr int kWindows = kFetch == PixelLanePlan::Fetch::ThreeWindows ? 3 : 4;
+      __m256i windows[kWindows];
+      for (int w = 0; w < kWindows; ++w) windows[w] = Pixels::window(src, base + 8 * w);
+      const __m256i pixels = pickByLane<kWindows>(windows, lanes);
+      if constexpr (!kAverages) return pixels;
+      const __m256i partners =
+          pickByLane<kWindows>(windows, _mm256_sub_epi32(lanes, _mm256_srai_epi32(lanes, 31)));
       return floorMean<Sample>(pixels, partners);
     } else {
       const __m256i low = Pixels::window(src, base);
@@ -596,6 +620,10 @@ void lanesByFetch(Sample* first, Sample* second, const Sample* upper, const Samp
         return lanesByAverages<Sample, kBytes, Fetch::Window, kOutputs>(a, b, u, s, sb, plan);
       case Fetch::TwoWindows:
         return lanesByAverages<Sample, kBytes, Fetch::TwoWindows, kOutputs>(a, b, u, s, sb, plan);
+      case Fetch::ThreeWindows:
+        return lanesByAverages<Sample, kBytes, Fetch::ThreeWindows, kOutputs>(a, b, u, s, sb, plan);
+      case Fetch::FourWindows:
+        return lanesByAverages<Sample, kBytes, Fetch::FourWindows, kOutputs>(a, b, u, s, sb, plan);
       case Fetch::EverySecond:
         return lanesBody<Sample, kBytes, Fetch::EverySecond, false, kOutputs>(a, b, u, s, sb, plan);
       case Fetch::Words:

@@ -53,6 +53,8 @@ struct PixelLanePlan {
                  // with the next, interleaved
     Words,       // shrinks of 2-byte pixels to about 1.9 times: 16 pixels from
                  // `base` by one vpermd and one pshufb of pixels and partners
+    ThreeWindows,  // offsets and partners up to 23: 24 pixels from `base`
+    FourWindows,   // offsets and partners up to 31: 32 pixels from `base`
   };
   Fetch fetch = Fetch::Window;
   bool averages = false;  // whether any pixel averages

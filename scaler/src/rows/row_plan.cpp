@@ -258,6 +258,8 @@ void planPixelLanes(RowPlan& plan, int sampleBytes) {
   }
   lanes.fetch = reach <= 7                ? PixelLanePlan::Fetch::Window
                 : reachWithPartners <= 15 ? PixelLanePlan::Fetch::TwoWindows
+                : reachWithPartners <= 23 ? PixelLanePlan::Fetch::ThreeWindows
+                : reachWithPartners <= 31 ? PixelLanePlan::Fetch::FourWindows
                                           : PixelLanePlan::Fetch::Gather;
   const BresenhamSteps& steps = plan.steps;
   if (!lanes.averages && steps.wholeStep == 2 && steps.fractionStep == 0)
@@ -275,12 +277,14 @@ void planPixelLanes(RowPlan& plan, int sampleBytes) {
   if (pixelBytes == 6) lanes.fetch = PixelLanePlan::Fetch::Gather;
   const bool gather = lanes.fetch == PixelLanePlan::Fetch::Gather;
   // A window is one register's load: 32 bytes (16 for 2-byte pixels, which
-  // widen), the second at one pixel on or eight. A gather loads each pixel
-  // with the next one: 4 bytes for 2-byte pixels, 8 for 3 and 4, 16 for 6.
-  const long long secondWindow = lanes.fetch == PixelLanePlan::Fetch::Window ||
-                                         lanes.fetch == PixelLanePlan::Fetch::Doubling
-                                     ? 1
-                                     : 8;
+  // widen), the last at one pixel on, or at 8, 16 or 24 for two, three or
+  // four windows. A gather loads each pixel with the next one: 4 bytes for
+  // 2-byte pixels, 8 for 3 and 4, 16 for 6.
+  using Fetch = PixelLanePlan::Fetch;
+  const long long lastWindow = lanes.fetch == Fetch::Window || lanes.fetch == Fetch::Doubling ? 1
+                               : lanes.fetch == Fetch::ThreeWindows                        ? 16
+                               : lanes.fetch == Fetch::FourWindows                         ? 24
+                                                                                           : 8;
   const long long windowBytes = pixelBytes == 2 ? 16 : 32;
   const long long pairBytes = pixelBytes == 2 ? 4 : pixelBytes == 6 ? 16 : 8;
   const long long rowBytes = static_cast<long long>(plan.srcWidth) * pixelBytes;
@@ -291,7 +295,7 @@ void planPixelLanes(RowPlan& plan, int sampleBytes) {
     const int32_t last = positions[static_cast<std::size_t>(std::min(body, first + 8) - 1)];
     lanes.bases[static_cast<std::size_t>(g)] = base;
     if (gather ? static_cast<long long>(last) * pixelBytes + pairBytes <= rowBytes
-               : (base + secondWindow) * pixelBytes + windowBytes <= rowBytes)
+               : (base + lastWindow) * pixelBytes + windowBytes <= rowBytes)
       lanes.fullLoadGroups = g + 1;
     for (int k = 0; k < 8; ++k) {
       // Lanes past the body repeat the last pixel, not averaged.
