@@ -502,11 +502,11 @@ namespace {
 // 32-byte window of four pixels fits (the cursors of PixelGroups) and that
 // average somewhere (a whole factor keeps the word loads). Only groups
 // whose 8-byte loads lie inside the row; the cursor after them.
-void planPixelNeighbours(RowPlan& plan, int pixelBytes) {
+void planPixelNeighbours(RowPlan& plan, int pixelBytes, bool anyWidth) {
   PixelSwizzlePlan& map = plan.pixelSwizzles;
   if (pixelBytes < 3) return;
   const long long widest = (3LL * plan.srcWidth + plan.dstWidth - 1) / plan.dstWidth + 1;
-  if (widest < 32 / pixelBytes) return;
+  if (!anyWidth && widest < 32 / pixelBytes) return;
   if (plan.steps.fractionStep == 0 && plan.steps.threshold > 0) return;
   const int most = plan.steps.bodyLength / 4;
   const long long rowBytes = static_cast<long long>(plan.srcWidth) * pixelBytes;
@@ -550,8 +550,8 @@ void planPixelSwizzles(RowPlan& plan, int pixelBytes) {
   };
   int pixels = 4;
   if (reach(4) * pixelBytes > 16) pixels = pixelBytes == 4 && reach(3) * 4 <= 16 ? 3 : 0;
-  if (pixels == 0) {
-    planPixelNeighbours(plan, pixelBytes);
+  if (pixels == 0 || (pixels == 3 && plan.srcWidth > plan.dstWidth)) {
+    planPixelNeighbours(plan, pixelBytes, pixels == 3);
     return;
   }
   map.pixels = pixels;
