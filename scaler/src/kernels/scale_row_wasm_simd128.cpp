@@ -499,8 +499,10 @@ RowCursor scaleRowPairPixelsWasm(uint8_t*, uint8_t*, const uint8_t*, const uint8
 namespace {
 
 // The map of scaleRowNeighbours: for rows of 3- and 4-byte pixels that no
-// 32-byte window of four pixels fits (the cursors of PixelGroups) and that
-// average somewhere (a whole factor keeps the word loads). Only groups
+// 32-byte window of four pixels fits (the cursors of PixelGroups), or of
+// any width (anyWidth: mild shrinks of 4-byte pixels, faster so than by
+// groups of three swizzled pixels), that average somewhere (a whole factor
+// keeps the word loads). Only groups
 // whose 8-byte loads lie inside the row; the cursor after them.
 void planPixelNeighbours(RowPlan& plan, int pixelBytes, bool anyWidth) {
   PixelSwizzlePlan& map = plan.pixelSwizzles;
