@@ -298,6 +298,57 @@ RowCursor scaleRowWordsFor(uint8_t* dst, uint8_t* below, const uint8_t* src,
   return scaleRowWords<kPixel, true, kPair>(dst, below, src, srcBelow, plan, done);
 }
 
+// Strong shrinks of 3- and 4-byte pixels by the column map of
+// planPixelSwizzles (neighbourGroups): four destination pixels a step, each
+// source pixel loaded with the pixel after it as one 8-byte lane, the
+// pixels and their neighbours parted by two shuffles, and the mean taken
+// where the map's mask says so; with kPair the row below too, from the same
+// offsets, and the mean of the two rows, in one pass.
+template <int kPixel, bool kPair>
+RowCursor scaleRowNeighbours(uint8_t* dst, uint8_t* below, const uint8_t* src,
+                             const uint8_t* srcBelow, const RowPlan& plan, int* done) {
+  const PixelSwizzlePlan& map = plan.pixelSwizzles;
+  const int32_t* offsets = map.bases.data();
+  const uint8_t* masks = map.indices.data();
+  auto pixelsOf = [&](const uint8_t* row, const int32_t* at, v128_t mask) {
+    v128_t a = wasm_v128_load64_zero(row + at[0]);
+    a = wasm_v128_load64_lane(row + at[1], a, 1);
+    v128_t b = wasm_v128_load64_zero(row + at[2]);
+    b = wasm_v128_load64_lane(row + at[3], b, 1);
+    v128_t kept, next;
+    if constexpr (kPixel == 4) {
+      kept = wasm_i8x16_shuffle(a, b, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
+      next = wasm_i8x16_shuffle(a, b, 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31);
+    } else {
+      kept = wasm_i8x16_shuffle(a, b, 0, 1, 2, 8, 9, 10, 16, 17, 18, 24, 25, 26, 0, 0, 0, 0);
+      next = wasm_i8x16_shuffle(a, b, 3, 4, 5, 11, 12, 13, 19, 20, 21, 27, 28, 29, 0, 0, 0, 0);
+    }
+    return floorMean(kept, wasm_v128_bitselect(next, kept, mask));
+  };
+  auto store = [](uint8_t* out, v128_t pixels) {
+    if constexpr (kPixel == 4) {
+      wasm_v128_store(out, pixels);
+    } else {
+      wasm_v128_store64_lane(out, pixels, 0);
+      wasm_v128_store32_lane(out + 8, pixels, 2);
+    }
+  };
+  for (int g = 0; g < map.neighbourGroups; ++g) {
+    const int32_t* at = offsets + 4 * g;
+    const v128_t mask = wasm_v128_load(masks + 16 * g);
+    v128_t row = pixelsOf(src, at, mask);
+    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(4 * g) * kPixel;
+    if constexpr (kPair) {
+      const v128_t rowBelow = pixelsOf(srcBelow, at, mask);
+      store(below + offset, rowBelow);
+      row = floorMean(row, rowBelow);
+    }
+    store(dst + offset, row);
+  }
+  *done = 4 * map.neighbourGroups;
+  return map.after;
+}
+
 // Enlargements, and shrinks to no less than three quarters, of pixels of
 // kPixel bytes (2 to 4) by the column map of planPixelSwizzles:
 // plan.pixelSwizzles.pixels destination pixels a step (4, or 3 for 4-byte
@@ -375,6 +426,8 @@ RowCursor scaleRowPixelsWasm(uint8_t* dst, const uint8_t* src, const RowPlan& pl
     return scaleRowSwizzles<kChannels, 4>(dst, src, plan, done);
   }
   if constexpr (kChannels >= 3) {
+    if (plan.pixelSwizzles.neighbourGroups > 0)
+      return scaleRowNeighbours<kChannels, false>(dst, nullptr, src, nullptr, plan, done);
     if (!PixelGroups<kChannels>::fits(plan))
       return scaleRowWordsFor<kChannels, false>(dst, nullptr, src, nullptr, plan, done);
   }
@@ -388,6 +441,8 @@ RowCursor scaleRowPairPixelsWasm(uint8_t* scan, uint8_t* ahead, const uint8_t* s
   const BresenhamSteps& steps = plan.steps;
   const bool halving = steps.wholeStep == 2 && steps.fractionStep == 0 && steps.threshold > 0;
   if constexpr (kChannels >= 3) {
+    if (!halving && plan.pixelSwizzles.neighbourGroups > 0)
+      return scaleRowNeighbours<kChannels, true>(scan, ahead, src, srcBelow, plan, done);
     if (!halving && plan.pixelSwizzles.groups == 0 && !PixelGroups<kChannels>::fits(plan))
       return scaleRowWordsFor<kChannels, true>(scan, ahead, src, srcBelow, plan, done);
   }
@@ -441,6 +496,45 @@ RowCursor scaleRowPairPixelsWasm(uint8_t*, uint8_t*, const uint8_t*, const uint8
 
 #endif
 
+namespace {
+
+// The map of scaleRowNeighbours: for rows of 3- and 4-byte pixels that no
+// 32-byte window of four pixels fits (the cursors of PixelGroups), or of
+// any width (anyWidth: mild shrinks of 4-byte pixels, faster so than by
+// groups of three swizzled pixels), that average somewhere (a whole factor
+// keeps the word loads). Only groups
+// whose 8-byte loads lie inside the row; the cursor after them.
+void planPixelNeighbours(RowPlan& plan, int pixelBytes, bool anyWidth) {
+  PixelSwizzlePlan& map = plan.pixelSwizzles;
+  if (pixelBytes < 3) return;
+  const long long widest = (3LL * plan.srcWidth + plan.dstWidth - 1) / plan.dstWidth + 1;
+  if (!anyWidth && widest < 32 / pixelBytes) return;
+  if (plan.steps.fractionStep == 0 && plan.steps.threshold > 0) return;
+  const int most = plan.steps.bodyLength / 4;
+  const long long rowBytes = static_cast<long long>(plan.srcWidth) * pixelBytes;
+  map.bases.assign(static_cast<std::size_t>(most) * 4, 0);
+  map.indices.assign(static_cast<std::size_t>(most) * 16, 0);
+  BresenhamCursor cursor(plan.steps, plan.dstWidth);
+  for (int g = 0; g < most; ++g) {
+    BresenhamCursor ahead = cursor;
+    bool inRow = true;  // later groups start further on
+    for (int k = 0; k < 4 && inRow; ++k, ahead.step())
+      inRow = ahead.position * pixelBytes + 8 <= rowBytes;
+    if (!inRow) break;
+    int32_t* at = map.bases.data() + static_cast<std::size_t>(g) * 4;
+    uint8_t* mask = map.indices.data() + static_cast<std::size_t>(g) * 16;
+    for (int k = 0; k < 4; ++k) {
+      at[k] = static_cast<int32_t>(cursor.position * pixelBytes);
+      if (cursor.averages()) std::fill(mask + k * pixelBytes, mask + (k + 1) * pixelBytes, 0xff);
+      cursor.step();
+    }
+    map.neighbourGroups = g + 1;
+  }
+  map.after = {cursor.position, cursor.fraction};
+}
+
+}  // namespace
+
 // Groups of G destination pixels from within one 16-byte window: their
 // pixels lie within floor(((G - 1) x srcWidth + dstWidth - 1) / dstWidth) + 1
 // source pixels, four for G = 4 in any enlargement, which with their means
@@ -449,6 +543,7 @@ RowCursor scaleRowPairPixelsWasm(uint8_t*, uint8_t*, const uint8_t*, const uint8
 void planPixelSwizzles(RowPlan& plan, int pixelBytes) {
   PixelSwizzlePlan& map = plan.pixelSwizzles;
   map.groups = 0;
+  map.neighbourGroups = 0;
   map.after = {0, 0};
   // The map takes 5 bytes a pixel: none for rows wider than any frame.
   if (plan.dstWidth > (1 << 16) || pixelBytes < 2 || pixelBytes > 4) return;
@@ -457,7 +552,10 @@ void planPixelSwizzles(RowPlan& plan, int pixelBytes) {
   };
   int pixels = 4;
   if (reach(4) * pixelBytes > 16) pixels = pixelBytes == 4 && reach(3) * 4 <= 16 ? 3 : 0;
-  if (pixels == 0) return;
+  if (pixels == 0 || (pixels == 3 && plan.srcWidth > plan.dstWidth)) {
+    planPixelNeighbours(plan, pixelBytes, pixels == 3);
+    return;
+  }
   map.pixels = pixels;
   const int most = plan.steps.bodyLength / pixels;
   const long long rowBytes = static_cast<long long>(plan.srcWidth) * pixelBytes;

@@ -81,6 +81,11 @@ struct PixelSwizzlePlan {
   std::vector<int32_t> bases;
   std::vector<uint8_t> indices;  // 16 per group
   RowCursor after{0, 0};
+  // Strong shrinks of 3- and 4-byte pixels and mild ones of 4-byte pixels
+  // instead (groups 0): groups of four destination pixels, each read with
+  // the pixel after it by one 8-byte load; `bases` holds every pixel's source byte, `indices` all
+  // ones on the bytes of pixels that take the mean with the next one.
+  int neighbourGroups = 0;
 };
 
 // How the fast kernel produces a row; chosen once from the widths and the
