@@ -243,10 +243,10 @@ module bresenham_scaler_stream #(
                                          : d1 + ws2_taken + {{DW-1{1'b0}}, step2_carry};
   wire [DW-1:0] d0_taken = d0 - PPC_D;
   wire [DW-1:0] d1_taken = d1 - PPC_D;
-  // A row's first beat: pixels 0 and 1 against one beat taken.
+  // A row's first beat: pixels 0 and 1 against one beat taken, the same
+  // for every row of the frame, so worked out at the set-up.
   wire [DW-1:0] src_last_d = {1'b0, src_last};
-  wire [DW-1:0] start_d0 = (body_w == 16'd0 ? src_last_d : {DW{1'b0}}) - PPC_D;
-  wire [DW-1:0] start_d1 = (body_w <= 16'd1 ? src_last_d : {3'd0, ws_w}) - PPC_D;
+  reg [DW-1:0] start_d0, start_d1;
 
   // The reader's rows: tail rows repeat the last source row.
   // Kept in registers, worked out a row ahead, so that neither side's
@@ -272,8 +272,18 @@ module bresenham_scaler_stream #(
   // registers of their own, so that the permission is one comparison deep.
   reg [15:0] hk, hw;
   reg [QW-1:0] r0_up, r1_up;                // the source rows of rows ri and ri + 1, plus one
-  wire write_ok = !rd_active || r0_up >= {2'd0, hk} || (r1_up >= {2'd0, hk} && rw > hw);
-  wire wq_pop = wq_count != 3'd0 && write_ok;
+  // Whether the head may go into the buffer is worked out a clock ahead,
+  // for each word that may be the head then, against the reader as it
+  // stands on this clock: the reader only moves on, so a permission that
+  // holds now still holds then, and the pop waits on no comparison.
+  wire [15:0] second_k = wq_row[wq_head + 2'd1];
+  wire [15:0] second_w = wq_word[wq_head + 2'd1];
+  wire ok_head = !rd_active || r0_up >= {2'd0, hk} || (r1_up >= {2'd0, hk} && rw > hw);
+  wire ok_second = !rd_active || r0_up >= {2'd0, second_k} ||
+                   (r1_up >= {2'd0, second_k} && rw > second_w);
+  wire ok_pushed = !rd_active || r0_up >= {2'd0, s2_row} || (r1_up >= {2'd0, s2_row} && rw > ww);
+  reg head_ok;
+  wire wq_pop = wq_count != 3'd0 && head_ok;
   wire wq_full = wq_count > 3'd1;           // room for this clock's word and two before
   wire wq_push;                             // a word is complete this clock
   // Whether the next row is needed, for the register that holds it.
@@ -347,9 +357,13 @@ module bresenham_scaler_stream #(
     if (wq_push && wq_count == {2'd0, wq_pop}) begin
       hk <= s2_row;
       hw <= ww;
+      head_ok <= ok_pushed;
     end else if (wq_pop) begin
-      hk <= wq_row[wq_head + 2'd1];
-      hw <= wq_word[wq_head + 2'd1];
+      hk <= second_k;
+      hw <= second_w;
+      head_ok <= ok_second;
+    end else begin
+      head_ok <= ok_head;
     end
     if (wq_pop) begin
       wr_en <= 1'b1;
@@ -445,6 +459,8 @@ module bresenham_scaler_stream #(
               carry2_w <= dw - fs2_w;
               ws_taken <= {3'd0, ws_w} - PPC_D;
               ws2_taken <= {2'd0, ws2_w} - PPC_D;
+              start_d0 <= (body_w == 16'd0 ? src_last_d : {DW{1'b0}}) - PPC_D;
+              start_d1 <= (body_w <= 16'd1 ? src_last_d : {3'd0, ws_w}) - PPC_D;
               end1 <= 1'b1;
               state <= S_RUN;
               // As if a row had just ended: the first beat starts row 0.
