@@ -349,18 +349,18 @@ RowCursor scaleRowNeighbours(uint8_t* dst, uint8_t* below, const uint8_t* src,
   return map.after;
 }
 
-// Enlargements, and shrinks to no less than three quarters, of pixels of
-// kPixel bytes (2 to 4) by the column map of planPixelSwizzles:
-// plan.pixelSwizzles.pixels destination pixels a step (4, or 3 for 4-byte
-// pixels in a shrink) from a 16-byte window and the floor means of its
-// pixels with the next ones (the window one pixel on), picked by one
-// swizzle of each.
-template <int kPixel, int kPixels>
+// Enlargements, and shrinks to no less than three quarters of 2- and 3-byte
+// pixels, by the column map of planPixelSwizzles: four destination pixels
+// of kPixel bytes (2 to 4) a step from a 16-byte window and the floor
+// means of its pixels with the next ones (the window one pixel on), picked
+// by one swizzle of each.
+template <int kPixel>
 RowCursor scaleRowSwizzles(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
   const PixelSwizzlePlan& map = plan.pixelSwizzles;
   const v128_t sixteen = wasm_i8x16_splat(16);
   const int32_t* bases = map.bases.data();
   const uint8_t* indices = map.indices.data();
+  constexpr int kPixels = 4;
   constexpr int kBytes = kPixel * kPixels;
   static_assert(kBytes == 16 || kBytes == 12 || kBytes == 8, "a group is 16, 12 or 8 bytes");
   for (int g = 0; g < map.groups; ++g) {
@@ -420,11 +420,7 @@ RowCursor scaleRowPixelsWasm(uint8_t* dst, const uint8_t* src, const RowPlan& pl
   const BresenhamSteps& steps = plan.steps;
   if (steps.wholeStep == 2 && steps.fractionStep == 0 && steps.threshold > 0)
     return halvePixels<kChannels>(dst, src, plan, done);
-  if (plan.pixelSwizzles.groups > 0) {
-    if constexpr (kChannels == 4)
-      if (plan.pixelSwizzles.pixels == 3) return scaleRowSwizzles<4, 3>(dst, src, plan, done);
-    return scaleRowSwizzles<kChannels, 4>(dst, src, plan, done);
-  }
+  if (plan.pixelSwizzles.groups > 0) return scaleRowSwizzles<kChannels>(dst, src, plan, done);
   if constexpr (kChannels >= 3) {
     if (plan.pixelSwizzles.neighbourGroups > 0)
       return scaleRowNeighbours<kChannels, false>(dst, nullptr, src, nullptr, plan, done);
@@ -535,11 +531,10 @@ void planPixelNeighbours(RowPlan& plan, int pixelBytes, bool anyWidth) {
 
 }  // namespace
 
-// Groups of G destination pixels from within one 16-byte window: their
-// pixels lie within floor(((G - 1) x srcWidth + dstWidth - 1) / dstWidth) + 1
-// source pixels, four for G = 4 in any enlargement, which with their means
-// fit the window; five for G = 4 in a shrink to three quarters (3-byte
-// pixels) and four for G = 3 in one to two thirds (4-byte pixels).
+// Groups of 4 destination pixels from within one 16-byte window: their
+// pixels lie within floor((3 x srcWidth + dstWidth - 1) / dstWidth) + 1
+// source pixels, four in any enlargement, which with their means fit the
+// window; five in a shrink to three quarters (3-byte pixels).
 void planPixelSwizzles(RowPlan& plan, int pixelBytes) {
   PixelSwizzlePlan& map = plan.pixelSwizzles;
   map.groups = 0;
@@ -550,13 +545,13 @@ void planPixelSwizzles(RowPlan& plan, int pixelBytes) {
   auto reach = [&](int pixels) {
     return ((pixels - 1LL) * plan.srcWidth + plan.dstWidth - 1) / plan.dstWidth + 1;
   };
-  int pixels = 4;
-  if (reach(4) * pixelBytes > 16) pixels = pixelBytes == 4 && reach(3) * 4 <= 16 ? 3 : 0;
-  if (pixels == 0 || (pixels == 3 && plan.srcWidth > plan.dstWidth)) {
-    planPixelNeighbours(plan, pixelBytes, pixels == 3);
+  // Four pixels that no window holds come only in shrinks: those take the
+  // neighbour loads (4-byte pixels at any width when three would fit).
+  constexpr int pixels = 4;
+  if (reach(pixels) * pixelBytes > 16) {
+    planPixelNeighbours(plan, pixelBytes, pixelBytes == 4 && reach(3) * 4 <= 16);
     return;
   }
-  map.pixels = pixels;
   const int most = plan.steps.bodyLength / pixels;
   const long long rowBytes = static_cast<long long>(plan.srcWidth) * pixelBytes;
   map.bases.assign(static_cast<std::size_t>(most), 0);

@@ -71,12 +71,11 @@ struct PixelLanePlan {
 
 // The column map of 8-bit pixels of 2 to 4 bytes at the wasm-simd128 level
 // in enlargements and mild shrinks, worked out once per plane: for each
-// group of `pixels` destination pixels, the source byte its 16-byte window
+// group of four destination pixels, the source byte its 16-byte window
 // starts at, and each destination byte's place in the window, 16 on where
 // it takes the pixel's mean with the next one. Only groups whose windows
 // (and the window one pixel on) lie in the row; the cursor after them.
 struct PixelSwizzlePlan {
-  int pixels = 4;  // per group: 4, or 3 for 4-byte pixels
   int groups = 0;
   std::vector<int32_t> bases;
   std::vector<uint8_t> indices;  // 16 per group
