@@ -67,6 +67,10 @@ TEST(SimdLevels, EachLevelTakesItsOwnRoutes) {
     EXPECT_EQ(makeRowPlan(212, 640, 0.5f, e.level).route, e.enlarge) << simdLevelName(e.level);
     EXPECT_EQ(makeRowPlan(640, 640, 0.5f, e.level).route, RowRoute::Copy);
   }
+  // The widest level's maps are sized to the row: 8K rows of 4-byte pixels
+  // are 30,720 samples.
+  EXPECT_EQ(makeRowPlan(30720, 7680, 0.5f, SimdLevel::Avx512).route, RowRoute::Compress);
+  EXPECT_EQ(makeRowPlan(7680, 30720, 0.5f, SimdLevel::Avx512).route, RowRoute::Permute);
 }
 
 // Pixels of 2 to 4 bytes at the AVX2 level take 32-bit lanes, fetched by
@@ -110,15 +114,17 @@ TEST(SimdLevels, PixelsOfTwoToSixBytesTakeLanesAtTheAvx2Level) {
   EXPECT_EQ(makeRowPlan(640, 1280, 0.5f, SimdLevel::Ssse3, 4, 1).route, RowRoute::Walkers);
 }
 
-// Widths about the limits of the routes: the compress masks (16,384 source
-// samples), the 16-bit permute lanes (32,768), and odd widths where a
-// 64-byte window meets the end of the row.
+// Widths about the limits of the routes: where the compress and permute
+// maps once stopped (16,384 samples), the 16-bit permute lanes (32,768),
+// rows of 8K frames of 4-byte pixels, and odd widths where a 64-byte
+// window meets the end of the row.
 TEST(SimdLevels, WideRowsMatchTheClosedForm) {
   std::mt19937 rng(99);
   std::vector<std::pair<int, int>> widths = {
       {16384, 4001}, {16385, 4001}, {16383, 16382}, {20000, 19999}, {64, 63},  {65, 64},
       {127, 126},    {129, 128},    {130, 65},      {191, 64},      {100, 32767}, {100, 32768},
-      {1000, 32767}, {63, 127},     {65, 129},      {3192, 640},    {9580, 1920}, {1920, 9580}};
+      {1000, 32767}, {63, 127},     {65, 129},      {3192, 640},    {9580, 1920}, {1920, 9580},
+      {30720, 15360}, {30720, 7681}, {15360, 30720}, {7681, 30721}, {16385, 16449}, {65599, 65537}};
   std::uniform_int_distribution<int> width(1, 20000);
   for (int i = 0; i < 200; ++i) widths.emplace_back(width(rng), width(rng));
   atEverySimdLevel([&] {

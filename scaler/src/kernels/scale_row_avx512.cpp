@@ -32,15 +32,17 @@ AVX512 inline __m512i chunkSamples(const uint8_t* src, const RowPlan& plan, int 
   const std::ptrdiff_t left = plan.srcWidth - start;
   const __m512i here = loadInRow(src + start, left);
   const __m512i next = loadInRow(src + start + 1, left - 1);
-  return _mm512_mask_blend_epi8(plan.blendMasks[c], here, floorAverage(here, next));
+  return _mm512_mask_blend_epi8(plan.pixelBytes.blendMasks[static_cast<std::size_t>(c)], here,
+                                floorAverage(here, next));
 }
 
 template <bool kPair>
 AVX512 void compressRows(uint8_t* dst, uint8_t* below, const uint8_t* src, const uint8_t* srcBelow,
                          const RowPlan& plan) {
   int at = 0;
-  for (int c = 0; c < plan.chunks; ++c) {
-    const __mmask64 pick = plan.pickMasks[c];
+  const PixelBytePlan& maps = plan.pixelBytes;
+  for (int c = 0; c < maps.chunks; ++c) {
+    const __mmask64 pick = maps.pickMasks[static_cast<std::size_t>(c)];
     const int count = static_cast<int>(_mm_popcnt_u64(pick));
     if (count == 0) continue;
     __m512i samples = chunkSamples(src, plan, c);
@@ -86,10 +88,12 @@ template <PermuteMode kMode>
 AVX512 RowCursor permuteGroups(uint8_t* dst, uint8_t* below, const uint8_t* src,
                                const uint8_t* srcBelow, const RowPlan& plan, int* done) {
   const __m512i one = _mm512_set1_epi8(1);
-  for (int g = 0; g < plan.groups; ++g) {
-    const int base = plan.groupBases[g];
-    const __m512i offsets = _mm512_loadu_si512(plan.groupOffsets[g]);
-    const __m512i partners = _mm512_mask_add_epi8(offsets, plan.blendMasks[g], offsets, one);
+  const PixelBytePlan& maps = plan.pixelBytes;
+  for (int g = 0; g < maps.groups; ++g) {
+    const std::size_t at = static_cast<std::size_t>(g);
+    const int base = maps.groupBases[at];
+    const __m512i offsets = _mm512_loadu_si512(&maps.groupOffsets[at * static_cast<std::size_t>(kMaxGroup)]);
+    const __m512i partners = _mm512_mask_add_epi8(offsets, maps.blendMasks[at], offsets, one);
     const __mmask64 inRow = firstBytes(plan.srcWidth - base);
     if constexpr (kMode == PermuteMode::Row) {
       storeGroup(dst, g, plan, permutedGroup(src + base, inRow, offsets, partners));

@@ -21,12 +21,13 @@ struct RowCursor {
   int fraction;
 };
 
-// The byte maps of pixels of pixelBytes bytes (2 to 8), worked out once per
-// plane. Compress: for each 64-byte chunk of the source row, the bytes of
-// the pixels that destination pixels take, and of those that they average
-// with the next pixel. Permute: for each 64 bytes of the destination body,
-// the byte its 128-byte source window starts at, each byte's offset in the
-// window, and the bytes that average.
+// The byte maps of the AVX-512 level for pixels of pixelBytes bytes (1, a
+// single sample, to 8), worked out once per plane and sized to the row.
+// Compress: for each 64-byte chunk of the source row, the bytes of the
+// pixels that destination pixels take, and of those that they average with
+// the next pixel. Permute: for each 64 bytes of the destination body, the
+// byte its source window (64 bytes for single samples, 128 for pixels)
+// starts at, each byte's offset in the window, and the bytes that average.
 struct PixelBytePlan {
   int pixelBytes = 0;
   int chunks = 0;
@@ -108,7 +109,6 @@ enum class RowRoute {
 
 inline constexpr int kRowLanes = 4;
 inline constexpr int kMaxGroup = 64;     // samples per group of the widest route
-inline constexpr int kMaxChunks = 256;   // source rows up to 16,384 samples compress
 
 // The chunk maps of AVX2 shrinks of single samples by more than x2, worked
 // out once per plane. Each register half holds a 16-byte window whose first
@@ -165,25 +165,15 @@ struct RowPlan {
   int groupWhole;
   int groupFraction;
   bool narrowLanes;  // positions and fractions fit 16-bit lanes
-  // Compress: for each 64-byte chunk of the source row, the samples that a
-  // destination sample takes, and those that it averages with the next.
-  int chunks;
-  uint64_t pickMasks[kMaxChunks];
-  uint64_t blendMasks[kMaxChunks];  // Permute too: by destination sample
-  // Permute: for each group of 64 destination samples (the last one may be
-  // partial), the source sample its window starts at and each sample's
-  // offset in the window; the cursor after the body.
-  int groups;
-  int32_t groupBases[kMaxChunks];
-  uint8_t groupOffsets[kMaxChunks][kMaxGroup];
+  // Permute of single samples: the cursor after the body (the maps are in
+  // pixelBytes).
   RowCursor afterGroups;
   // Gathers: the cursors before pixels 0 to 7 in shufflePositions and
   // shuffleFractions, the step of 8 in groupWhole and groupFraction; the
   // body pixels that the groups may take, whose containers stay in the row.
   int gatherBody;
-  // Pixels of several bytes at the AVX-512 level take the Compress and
-  // Permute routes over bytes rather than samples, with their tables sized
-  // to the row.
+  // The Compress and Permute routes of the AVX-512 level, over bytes: of
+  // single samples, or of pixels of several bytes.
   PixelBytePlan pixelBytes;
   // 4- and 2-byte pixels at the AVX2 level.
   PixelLanePlan pixelLanes;

@@ -34,10 +34,9 @@ ShuffleShape shuffleShapeFor(int srcWidth, int dstWidth, SimdLevel level) {
 }
 
 // The permute route picks 64 samples from one 64-byte window, which every
-// enlargement fits, with offsets planned for up to kMaxChunks groups.
+// enlargement fits.
 bool permuteFits(int srcWidth, int dstWidth) {
-  return srcWidth < dstWidth && dstWidth <= kMaxGroup * kMaxChunks &&
-         fitsWindow({kMaxGroup, 64}, srcWidth, dstWidth);
+  return srcWidth < dstWidth && fitsWindow({kMaxGroup, 64}, srcWidth, dstWidth);
 }
 
 RowRoute routeFor(int srcWidth, int dstWidth, const BresenhamSteps& steps, SimdLevel level,
@@ -52,7 +51,7 @@ RowRoute routeFor(int srcWidth, int dstWidth, const BresenhamSteps& steps, SimdL
   if (level == SimdLevel::Avx512) {
     // Halving by packing even bytes beats compressing them.
     const bool halving = wholeFactor && steps.wholeStep == 2;
-    if (srcWidth > dstWidth && srcWidth <= 64 * kMaxChunks && !halving) return RowRoute::Compress;
+    if (srcWidth > dstWidth && !halving) return RowRoute::Compress;
     if (permuteFits(srcWidth, dstWidth)) return RowRoute::Permute;
   }
   // Beyond x2 a shuffle group's window holds few samples, and beyond x12 a
@@ -108,40 +107,6 @@ void planGathers(RowPlan& plan, int pixelBytes) {
           ? 0
           : ((plan.srcWidth - 2LL) * plan.dstWidth + plan.srcWidth - 1) / plan.srcWidth;
   plan.gatherBody = static_cast<int>(std::min<long long>(inRow, plan.steps.bodyLength));
-}
-
-// The pick and blend masks of every chunk, from one walk of the body.
-void planChunks(RowPlan& plan) {
-  const BresenhamSteps& steps = plan.steps;
-  plan.chunks = (plan.srcWidth + 63) / 64;
-  for (int c = 0; c < plan.chunks; ++c) plan.pickMasks[c] = plan.blendMasks[c] = 0;
-  BresenhamCursor cursor(plan.steps, plan.dstWidth);
-  for (int i = 0; i < steps.bodyLength; ++i) {
-    const uint64_t bit = uint64_t{1} << (cursor.position % 64);
-    plan.pickMasks[cursor.position / 64] |= bit;
-    if (cursor.averages()) plan.blendMasks[cursor.position / 64] |= bit;
-    cursor.step();
-  }
-}
-
-// The window start and offsets of every group (the last one partial), and
-// which samples average, from one walk of the body.
-void planGroups(RowPlan& plan) {
-  const BresenhamSteps& steps = plan.steps;
-  plan.groups = (steps.bodyLength + kMaxGroup - 1) / kMaxGroup;
-  BresenhamCursor cursor(plan.steps, plan.dstWidth);
-  for (int g = 0; g < plan.groups; ++g) {
-    plan.groupBases[g] = static_cast<int32_t>(cursor.position);
-    plan.blendMasks[g] = 0;
-    for (int k = 0; k < kMaxGroup; ++k) plan.groupOffsets[g][k] = 0;
-    // The last group may be partial: its lanes past the body stay at 0.
-    for (int k = 0; k < kMaxGroup && g * kMaxGroup + k < steps.bodyLength; ++k) {
-      plan.groupOffsets[g][k] = static_cast<uint8_t>(cursor.position - plan.groupBases[g]);
-      if (cursor.averages()) plan.blendMasks[g] |= uint64_t{1} << k;
-      cursor.step();
-    }
-  }
-  plan.afterGroups = {cursor.position, cursor.fraction};
 }
 
 // Byte masks of pixel maps: the bytes of pixel `pixel` set in the masks of
@@ -414,8 +379,7 @@ RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level
     plan.laneStarts[lane] = cursorBefore(lane, srcWidth, dstWidth);
   plan.shuffleGroup = shape.group;
   plan.shuffleWindow = shape.window;
-  plan.chunks = 0;
-  plan.groups = 0;
+  plan.afterGroups = {0, 0};
   plan.gatherBody = 0;
   if (plan.route == RowRoute::Shuffles) {
     for (int lane = 0; lane < kMaxGroup; ++lane) {
@@ -435,15 +399,14 @@ RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level
   if (plan.route == RowRoute::Lanes) planPixelLanes(plan, sampleBytes);
   if (plan.route == RowRoute::ChunkShuffles) planChunkShuffles(plan);
   if (plan.route == RowRoute::WindowShuffles) planWindowShuffles(plan);
-  if (singleBytes) {
-    if (plan.route == RowRoute::Compress) planChunks(plan);
-    if (plan.route == RowRoute::Permute) planGroups(plan);
-  } else if (plan.route == RowRoute::Compress || plan.route == RowRoute::Permute) {
+  if (plan.route == RowRoute::Compress || plan.route == RowRoute::Permute) {
     plan.pixelBytes.pixelBytes = channels * sampleBytes;
     if (plan.route == RowRoute::Compress)
       planPixelChunks(plan);
     else if (!planPixelGroups(plan))
       plan.route = RowRoute::Walkers;
+    if (plan.route == RowRoute::Permute)
+      plan.afterGroups = cursorBefore(plan.steps.bodyLength, srcWidth, dstWidth);
   }
   return plan;
 }
