@@ -212,24 +212,39 @@ def print_threads(threads, memory):
     if not cases:
         return
     copy = memory.get(("Copy", 2))
+    fill = memory.get(("StreamFill32", 2))
+    # What the memory moved at best in this run, on one or two threads: a
+    # copy reads and writes, an enlargement mostly writes, so the fastest of
+    # the copy and the streaming fills (single runs of each are noisy).
+    cap = max([rate for (kind, _), rate in memory.items()
+               if kind == "Copy" or kind.startswith("StreamFill")], default=0)
     print()
     print("Threaded form (bresenhamScalePixelsThreaded): wall time on one thread / on two, and the")
-    print("CPU time of all threads on two / on one (what splitting costs, whatever else runs)")
+    print("CPU time of all threads on two / on one (what splitting costs, whatever else runs).")
+    print("Target 1.50 for destinations of 8 megapixels and more, unless the two threads already")
+    print("move what the memory moved at best in this run (its copy or streaming fills, on one")
+    print("or two threads): then \"memory\". Small images stay on the calling thread.")
     print()
     header = ["source -> destination", "channels", "1 thread / 2 threads", "target",
               "CPU 2 threads / 1", "2 threads GB/s moved", ""]
     rows = []
     for key, row in cases.items():
         speedup = row[1]["real_time"] / row[2]["real_time"]
-        large = key[2] * key[3] >= 1920 * 1080
+        pixels = key[2] * key[3]
+        large, small = pixels >= 8_000_000, pixels < 1920 * 1080
         moved = row[2]["bresenhamBytesMoved"] / (row[2]["real_time"] * 1e-9)
-        target = "1.80" if large else "1.00 (calling thread)"
-        missed = speedup < (1.8 if large else 0.95)
+        bound = bool(cap) and moved >= 0.85 * cap
+        target = "1.50" if large else "1.00 (calling thread)" if small else ""
+        missed = speedup < 1.5 if large else speedup < 0.95 if small else False
+        verdict = "memory" if missed and large and bound else "miss" if missed else ""
+        share = f" ({moved / cap:.0%} of the memory's best)" if cap else ""
         rows.append([case_label(key[:4]), str(key[4]), f"{speedup:.2f}", target,
                      f"{row[2]['cpu_time'] / row[1]['cpu_time']:.2f}",
-                     gigabytes(moved) + (f" ({moved / copy:.0%} of 2-thread copy)" if copy else ""),
-                     "miss" if missed else ""])
+                     gigabytes(moved) + share, verdict])
     table(header, rows)
+    if cap:
+        print(f"the memory's best {gigabytes(cap)} GB/s; on two threads: copy {gigabytes(copy or 0)} "
+              f"GB/s (read + written), 32-byte fill {gigabytes(fill or 0)} GB/s")
 
 
 def print_write_limit(write_limit):

@@ -55,6 +55,10 @@ std::vector<Shape> shapes() {
                             {640, 480, 320, 240, 1, 0.5f}, {64, 48, 32, 24, 4, 0.5f},
                             {3, 2, 700, 5, 3, 0.75f},  {700, 5, 3, 2, 2, 0.5f},
                             {1920, 4, 1900, 3, 4, 0.5f}};
+  // Halvings about the block sizes of the straight-row kernels (32 and 64
+  // destination samples), short rows masked, longer ones overlapping.
+  for (int w : {1, 2, 31, 32, 33, 63, 64, 65, 97, 128, 129})
+    all.push_back({2 * w, 6, w, 3, 1, 0.5f});
   std::mt19937 rng(2525);
   std::uniform_int_distribution<int> length(1, 90), channels(1, 4);
   for (int i = 0; i < 120; ++i)

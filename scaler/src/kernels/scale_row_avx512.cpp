@@ -110,12 +110,16 @@ AVX512 RowCursor permuteGroups(uint8_t* dst, uint8_t* below, const uint8_t* src,
   return plan.afterGroups;
 }
 
+AVX512 inline __m512i evenBytes() {
+  return _mm512_set_epi64(0x7E7C7A7876747270, 0x6E6C6A6866646260, 0x5E5C5A5856545250,
+                          0x4E4C4A4846444240, 0x3E3C3A3836343230, 0x2E2C2A2826242220,
+                          0x1E1C1A1816141210, 0x0E0C0A0806040200);
+}
+
 }  // namespace
 
 AVX512 int pickEverySecondAvx512(uint8_t* dst, const uint8_t* src, int count) {
-  const __m512i even = _mm512_set_epi64(0x7E7C7A7876747270, 0x6E6C6A6866646260, 0x5E5C5A5856545250,
-                                        0x4E4C4A4846444240, 0x3E3C3A3836343230, 0x2E2C2A2826242220,
-                                        0x1E1C1A1816141210, 0x0E0C0A0806040200);
+  const __m512i even = evenBytes();
   int i = 0;
   for (; i + 64 <= count; i += 64)
     _mm512_storeu_si512(dst + i, _mm512_permutex2var_epi8(_mm512_loadu_si512(src + 2 * i), even,
@@ -130,6 +134,37 @@ AVX512 int pickEverySecondAvx512(uint8_t* dst, const uint8_t* src, int count) {
     i = count;
   }
   return i;
+}
+
+AVX512 void halveRowsAvx512(uint8_t* dst, std::ptrdiff_t dstStride, const uint8_t* src,
+                            std::ptrdiff_t srcStep, int rows, const RowPlan& plan) {
+  const __m512i even = evenBytes();
+  const int count = plan.steps.bodyLength;
+  if (count >= 64) {
+    // Whole blocks, the last one overlapping the one before it: it ends on
+    // the row's last source byte, 2 x count - 1.
+    const int last = count - 64;
+    for (int y = 0; y < rows; ++y) {
+      uint8_t* out = dst + y * dstStride;
+      const uint8_t* in = src + y * srcStep;
+      for (int i = 0; i < last; i += 64)
+        _mm512_storeu_si512(out + i, _mm512_permutex2var_epi8(_mm512_loadu_si512(in + 2 * i), even,
+                                                              _mm512_loadu_si512(in + 2 * i + 64)));
+      _mm512_storeu_si512(out + last,
+                          _mm512_permutex2var_epi8(_mm512_loadu_si512(in + 2 * last), even,
+                                                   _mm512_loadu_si512(in + 2 * last + 64)));
+    }
+    return;
+  }
+  // Short rows: one masked block each, the masks made once for all rows.
+  const std::ptrdiff_t bytes = 2 * count - 1;
+  const __mmask64 low = firstBytes(bytes), high = firstBytes(bytes - 64), out = firstBytes(count);
+  for (int y = 0; y < rows; ++y) {
+    const uint8_t* in = src + y * srcStep;
+    _mm512_mask_storeu_epi8(dst + y * dstStride, out,
+                            _mm512_permutex2var_epi8(_mm512_maskz_loadu_epi8(low, in), even,
+                                                     _mm512_maskz_loadu_epi8(high, in + 64)));
+  }
 }
 
 void scaleRowCompress(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
@@ -160,6 +195,8 @@ void scaleBelowAndAveragePermute(uint8_t* scan, uint8_t* ahead, const uint8_t* s
 
 // Never routed to without AVX-512.
 int pickEverySecondAvx512(uint8_t*, const uint8_t*, int) { return 0; }
+void halveRowsAvx512(uint8_t*, std::ptrdiff_t, const uint8_t*, std::ptrdiff_t, int,
+                     const RowPlan&) {}
 void scaleRowCompress(uint8_t*, const uint8_t*, const RowPlan&) {}
 void scaleRowPairCompress(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*, const RowPlan&) {}
 RowCursor scaleRowPermute(uint8_t*, const uint8_t*, const RowPlan&, int* done) {

@@ -105,7 +105,8 @@ ScaleRowKernel scaleRowKernelFor(const RowPlan& plan) {
 }
 
 ScaleRowsKernel scaleRowsKernelFor(const RowPlan& plan) {
-  return scaleRowKernelFor(plan) == halveRowAvx2 ? halveRowsAvx2 : nullptr;
+  const ScaleRowKernel row = scaleRowKernelFor(plan);
+  return row == halveRowAvx2 ? halveRowsAvx2 : row == halveRowAvx512 ? halveRowsAvx512 : nullptr;
 }
 
 void scaleRowFast(uint8_t* __restrict dst, const uint8_t* __restrict src,

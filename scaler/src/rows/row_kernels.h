@@ -377,6 +377,9 @@ void scaleBelowAndAverageIntoWindowShufflesAvx2(uint8_t* out, uint8_t* lower,
 // Halving at the AVX-512 level: the even samples of 2 x count - 1 source
 // bytes, 64 at a time and the last ones masked; returns count.
 int pickEverySecondAvx512(uint8_t* dst, const uint8_t* src, int count);
+// `rows` halved rows at once, as halveRowsAvx2 (any width).
+void halveRowsAvx512(uint8_t* dst, std::ptrdiff_t dstStride, const uint8_t* src,
+                     std::ptrdiff_t srcStep, int rows, const RowPlan& plan);
 // The same at the AVX2 level, 32 at a time, for rows of 32 samples or more;
 // returns count, or 0 for a shorter row.
 int pickEverySecondAvx2(uint8_t* dst, const uint8_t* src, int count);
