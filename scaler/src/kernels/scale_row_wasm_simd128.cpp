@@ -224,10 +224,11 @@ struct PixelGroups {
 // rows that no window fits (strong shrinks): kRowLanes interleaved cursors
 // load each pixel's word and its partner's (the same word where it does
 // not average) into the lanes of two vectors, one floor mean for the four,
-// one store (of the 12 bytes of four 3-byte pixels); with kAverages false
-// (no pixel of the row averages) the words alone. Within plan.gatherBody
-// every word lies inside the row.
-template <int kPixel, bool kAverages, bool kPair>
+// one store (of the 12 bytes of four 3-byte pixels). Within plan.gatherBody
+// every word lies inside the row. What takes it: rows that the neighbour
+// map leaves out (rows wider than 65536 pixels, rows too short for one
+// group).
+template <int kPixel, bool kPair>
 RowCursor scaleRowWords(uint8_t* dst, uint8_t* below, const uint8_t* src, const uint8_t* srcBelow,
                         const RowPlan& plan, int* done) {
   static_assert(kRowLanes == 4, "one vector of four words a step");
@@ -275,11 +276,11 @@ RowCursor scaleRowWords(uint8_t* dst, uint8_t* below, const uint8_t* src, const 
       }
     }
     v128_t row = load(at, 0);
-    if constexpr (kAverages) row = floorMean(row, load(partner, 0));
+    row = floorMean(row, load(partner, 0));
     const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(i) * kPixel;
     if constexpr (kPair) {
       v128_t rowBelow = load(at, down);
-      if constexpr (kAverages) rowBelow = floorMean(rowBelow, load(partner, down));
+      rowBelow = floorMean(rowBelow, load(partner, down));
       store(below + offset, rowBelow);
       row = floorMean(row, rowBelow);
     }
@@ -289,13 +290,56 @@ RowCursor scaleRowWords(uint8_t* dst, uint8_t* below, const uint8_t* src, const 
   return lanes[0];
 }
 
+// Shrinks by a whole factor of 3- and 4-byte pixels: destination pixel i
+// is source pixel i x wholeStep, never averaged, so the four words of a
+// step lie a fixed stride apart and no cursor is kept; with kPair the row
+// below from the same places, and the mean of the two rows. As in
+// scaleRowWords, within plan.gatherBody every word lies inside the row.
+template <int kPixel, bool kPair>
+RowCursor pickPixelWords(uint8_t* dst, uint8_t* below, const uint8_t* src, const uint8_t* srcBelow,
+                         const RowPlan& plan, int* done) {
+  const int end = kPixel == 4 ? plan.steps.bodyLength : plan.gatherBody;
+  const int covered = end - end % 4;
+  const std::ptrdiff_t stride = plan.steps.wholeStep * kPixel;
+  const std::ptrdiff_t down = kPair ? srcBelow - src : 0;
+  auto load = [stride](const uint8_t* at) {
+    v128_t words = wasm_v128_load32_zero(at);
+    words = wasm_v128_load32_lane(at + stride, words, 1);
+    words = wasm_v128_load32_lane(at + 2 * stride, words, 2);
+    return wasm_v128_load32_lane(at + 3 * stride, words, 3);
+  };
+  auto store = [](uint8_t* out, v128_t pixels) {
+    if constexpr (kPixel == 4) {
+      wasm_v128_store(out, pixels);
+    } else {
+      const v128_t packed =
+          wasm_i8x16_shuffle(pixels, pixels, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
+      wasm_v128_store64_lane(out, packed, 0);
+      wasm_v128_store32_lane(out + 8, packed, 2);
+    }
+  };
+  const uint8_t* at = src;
+  const std::ptrdiff_t outEnd = static_cast<std::ptrdiff_t>(covered) * kPixel;
+  for (std::ptrdiff_t out = 0; out < outEnd; out += 4 * kPixel, at += 4 * stride) {
+    v128_t row = load(at);
+    if constexpr (kPair) {
+      const v128_t rowBelow = load(at + down);
+      store(below + out, rowBelow);
+      row = floorMean(row, rowBelow);
+    }
+    store(dst + out, row);
+  }
+  *done = covered;
+  return {static_cast<std::ptrdiff_t>(covered) * plan.steps.wholeStep, 0};
+}
+
 template <int kPixel, bool kPair>
 RowCursor scaleRowWordsFor(uint8_t* dst, uint8_t* below, const uint8_t* src,
                            const uint8_t* srcBelow, const RowPlan& plan, int* done) {
   // A whole factor never averages: the fraction stays 0, below the threshold.
   if (plan.steps.fractionStep == 0 && plan.steps.threshold > 0)
-    return scaleRowWords<kPixel, false, kPair>(dst, below, src, srcBelow, plan, done);
-  return scaleRowWords<kPixel, true, kPair>(dst, below, src, srcBelow, plan, done);
+    return pickPixelWords<kPixel, kPair>(dst, below, src, srcBelow, plan, done);
+  return scaleRowWords<kPixel, kPair>(dst, below, src, srcBelow, plan, done);
 }
 
 // Strong shrinks of 3- and 4-byte pixels by the column map of
@@ -308,13 +352,16 @@ template <int kPixel, bool kPair>
 RowCursor scaleRowNeighbours(uint8_t* dst, uint8_t* below, const uint8_t* src,
                              const uint8_t* srcBelow, const RowPlan& plan, int* done) {
   const PixelSwizzlePlan& map = plan.pixelSwizzles;
-  const int32_t* offsets = map.bases.data();
+  const int groups = map.neighbourGroups;  // kept in a local: the stores may alias the map
+  const int32_t* at = map.bases.data();
+  const int32_t* const end = at + 4 * groups;
   const uint8_t* masks = map.indices.data();
-  auto pixelsOf = [&](const uint8_t* row, const int32_t* at, v128_t mask) {
-    v128_t a = wasm_v128_load64_zero(row + at[0]);
-    a = wasm_v128_load64_lane(row + at[1], a, 1);
-    v128_t b = wasm_v128_load64_zero(row + at[2]);
-    b = wasm_v128_load64_lane(row + at[3], b, 1);
+  const v128_t ones = wasm_i8x16_splat(1);
+  auto pixelsOf = [ones](const uint8_t* row, const int32_t* offsets, v128_t mask) {
+    v128_t a = wasm_v128_load64_zero(row + offsets[0]);
+    a = wasm_v128_load64_lane(row + offsets[1], a, 1);
+    v128_t b = wasm_v128_load64_zero(row + offsets[2]);
+    b = wasm_v128_load64_lane(row + offsets[3], b, 1);
     v128_t kept, next;
     if constexpr (kPixel == 4) {
       kept = wasm_i8x16_shuffle(a, b, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
@@ -323,7 +370,12 @@ RowCursor scaleRowNeighbours(uint8_t* dst, uint8_t* below, const uint8_t* src,
       kept = wasm_i8x16_shuffle(a, b, 0, 1, 2, 8, 9, 10, 16, 17, 18, 24, 25, 26, 0, 0, 0, 0);
       next = wasm_i8x16_shuffle(a, b, 3, 4, 5, 11, 12, 13, 19, 20, 21, 27, 28, 29, 0, 0, 0, 0);
     }
-    return floorMean(kept, wasm_v128_bitselect(next, kept, mask));
+    // floorMean(kept, the neighbour where the mask is set, else kept), the
+    // difference masked once: the partner is kept ^ differs, and the bit
+    // that the rounding mean adds is differs' low bit.
+    const v128_t differs = wasm_v128_and(wasm_v128_xor(kept, next), mask);
+    return wasm_i8x16_sub(wasm_u8x16_avgr(kept, wasm_v128_xor(kept, differs)),
+                          wasm_v128_and(differs, ones));
   };
   auto store = [](uint8_t* out, v128_t pixels) {
     if constexpr (kPixel == 4) {
@@ -333,19 +385,20 @@ RowCursor scaleRowNeighbours(uint8_t* dst, uint8_t* below, const uint8_t* src,
       wasm_v128_store32_lane(out + 8, pixels, 2);
     }
   };
-  for (int g = 0; g < map.neighbourGroups; ++g) {
-    const int32_t* at = offsets + 4 * g;
-    const v128_t mask = wasm_v128_load(masks + 16 * g);
+  uint8_t* out = dst;
+  uint8_t* outBelow = below;
+  for (; at != end; at += 4, masks += 16, out += 4 * kPixel) {
+    const v128_t mask = wasm_v128_load(masks);
     v128_t row = pixelsOf(src, at, mask);
-    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(4 * g) * kPixel;
     if constexpr (kPair) {
       const v128_t rowBelow = pixelsOf(srcBelow, at, mask);
-      store(below + offset, rowBelow);
+      store(outBelow, rowBelow);
+      outBelow += 4 * kPixel;
       row = floorMean(row, rowBelow);
     }
-    store(dst + offset, row);
+    store(out, row);
   }
-  *done = 4 * map.neighbourGroups;
+  *done = 4 * groups;
   return map.after;
 }
 
