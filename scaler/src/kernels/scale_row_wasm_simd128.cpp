@@ -387,17 +387,22 @@ RowCursor scaleRowNeighbours(uint8_t* dst, uint8_t* below, const uint8_t* src,
   };
   uint8_t* out = dst;
   uint8_t* outBelow = below;
-  for (; at != end; at += 4, masks += 16, out += 4 * kPixel) {
-    const v128_t mask = wasm_v128_load(masks);
-    v128_t row = pixelsOf(src, at, mask);
+  auto group = [&](int k) {
+    const v128_t mask = wasm_v128_load(masks + 16 * k);
+    v128_t row = pixelsOf(src, at + 4 * k, mask);
     if constexpr (kPair) {
-      const v128_t rowBelow = pixelsOf(srcBelow, at, mask);
-      store(outBelow, rowBelow);
-      outBelow += 4 * kPixel;
+      const v128_t rowBelow = pixelsOf(srcBelow, at + 4 * k, mask);
+      store(outBelow + 4 * kPixel * k, rowBelow);
       row = floorMean(row, rowBelow);
     }
-    store(out, row);
+    store(out + 4 * kPixel * k, row);
+  };
+  // Two groups a turn: the engine checks the stack once a turn.
+  for (; end - at >= 8; at += 8, masks += 32, out += 8 * kPixel, outBelow += kPair ? 8 * kPixel : 0) {
+    group(0);
+    group(1);
   }
+  if (at != end) group(0);
   *done = 4 * groups;
   return map.after;
 }
@@ -416,7 +421,8 @@ RowCursor scaleRowSwizzles(uint8_t* dst, const uint8_t* src, const RowPlan& plan
   constexpr int kPixels = 4;
   constexpr int kBytes = kPixel * kPixels;
   static_assert(kBytes == 16 || kBytes == 12 || kBytes == 8, "a group is 16, 12 or 8 bytes");
-  for (int g = 0; g < map.groups; ++g) {
+  const int groups = map.groups;  // kept in a local: the stores may alias the map
+  auto group = [&](int g) {
     const uint8_t* window = src + bases[g];
     const v128_t pixels = wasm_v128_load(window);
     const v128_t means = floorMean(pixels, wasm_v128_load(window + kPixel));
@@ -431,8 +437,15 @@ RowCursor scaleRowSwizzles(uint8_t* dst, const uint8_t* src, const RowPlan& plan
       wasm_v128_store64_lane(at, out, 0);
       if constexpr (kBytes == 12) wasm_v128_store32_lane(at + 8, out, 2);
     }
+  };
+  // Two groups a turn: the engine checks the stack once a turn.
+  int g = 0;
+  for (; g + 2 <= groups; g += 2) {
+    group(g);
+    group(g + 1);
   }
-  *done = kPixels * map.groups;
+  if (g < groups) group(g);
+  *done = kPixels * groups;
   return map.after;
 }
 
@@ -547,17 +560,15 @@ RowCursor scaleRowPairPixelsWasm(uint8_t*, uint8_t*, const uint8_t*, const uint8
 
 namespace {
 
-// The map of scaleRowNeighbours: for rows of 3- and 4-byte pixels that no
-// 32-byte window of four pixels fits (the cursors of PixelGroups), or of
-// any width (anyWidth: mild shrinks of 4-byte pixels, faster so than by
-// groups of three swizzled pixels), that average somewhere (a whole factor
-// keeps the word loads). Only groups
-// whose 8-byte loads lie inside the row; the cursor after them.
-void planPixelNeighbours(RowPlan& plan, int pixelBytes, bool anyWidth) {
+// The map of scaleRowNeighbours: for shrinks of 3- and 4-byte pixels that
+// no 16-byte window of four pixels fits and that average somewhere (a
+// whole factor takes the word loads). Faster than the 32-byte windows of
+// PixelGroups at every such width, as it has a pass for a row and the row
+// below. Only groups whose 8-byte loads lie inside the row; the cursor
+// after them.
+void planPixelNeighbours(RowPlan& plan, int pixelBytes) {
   PixelSwizzlePlan& map = plan.pixelSwizzles;
   if (pixelBytes < 3) return;
-  const long long widest = (3LL * plan.srcWidth + plan.dstWidth - 1) / plan.dstWidth + 1;
-  if (!anyWidth && widest < 32 / pixelBytes) return;
   if (plan.steps.fractionStep == 0 && plan.steps.threshold > 0) return;
   const int most = plan.steps.bodyLength / 4;
   const long long rowBytes = static_cast<long long>(plan.srcWidth) * pixelBytes;
@@ -599,10 +610,10 @@ void planPixelSwizzles(RowPlan& plan, int pixelBytes) {
     return ((pixels - 1LL) * plan.srcWidth + plan.dstWidth - 1) / plan.dstWidth + 1;
   };
   // Four pixels that no window holds come only in shrinks: those take the
-  // neighbour loads (4-byte pixels at any width when three would fit).
+  // neighbour loads.
   constexpr int pixels = 4;
   if (reach(pixels) * pixelBytes > 16) {
-    planPixelNeighbours(plan, pixelBytes, pixelBytes == 4 && reach(3) * 4 <= 16);
+    planPixelNeighbours(plan, pixelBytes);
     return;
   }
   const int most = plan.steps.bodyLength / pixels;
