@@ -398,11 +398,14 @@ RowCursor scaleRowNeighbours(uint8_t* dst, uint8_t* below, const uint8_t* src,
     store(out + 4 * kPixel * k, row);
   };
   // Two groups a turn: the engine checks the stack once a turn.
-  for (; end - at >= 8; at += 8, masks += 32, out += 8 * kPixel, outBelow += kPair ? 8 * kPixel : 0) {
+  for (; end - at >= 16; at += 16, masks += 64, out += 16 * kPixel, outBelow += kPair ? 16 * kPixel : 0) {
     group(0);
     group(1);
+    group(2);
+    group(3);
   }
-  if (at != end) group(0);
+  for (; at != end; at += 4, masks += 16, out += 4 * kPixel, outBelow += kPair ? 4 * kPixel : 0)
+    group(0);
   *done = 4 * groups;
   return map.after;
 }
@@ -438,13 +441,15 @@ RowCursor scaleRowSwizzles(uint8_t* dst, const uint8_t* src, const RowPlan& plan
       if constexpr (kBytes == 12) wasm_v128_store32_lane(at + 8, out, 2);
     }
   };
-  // Two groups a turn: the engine checks the stack once a turn.
+  // Four groups a turn: the engine checks the stack once a turn.
   int g = 0;
-  for (; g + 2 <= groups; g += 2) {
+  for (; g + 4 <= groups; g += 4) {
     group(g);
     group(g + 1);
+    group(g + 2);
+    group(g + 3);
   }
-  if (g < groups) group(g);
+  for (; g < groups; ++g) group(g);
   *done = kPixels * groups;
   return map.after;
 }
