@@ -362,13 +362,18 @@ RowCursor scaleRowNeighbours(uint8_t* dst, uint8_t* below, const uint8_t* src,
     a = wasm_v128_load64_lane(row + offsets[1], a, 1);
     v128_t b = wasm_v128_load64_zero(row + offsets[2]);
     b = wasm_v128_load64_lane(row + offsets[3], b, 1);
-    v128_t kept, next;
+    // The pixels and their neighbours as 32-bit lanes (of 3-byte pixels
+    // the low three bytes): word shuffles, which engines make one
+    // instruction, where byte shuffles of two vectors take several.
+    const v128_t kept =
+        wasm_i8x16_shuffle(a, b, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
+    v128_t next;
     if constexpr (kPixel == 4) {
-      kept = wasm_i8x16_shuffle(a, b, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
       next = wasm_i8x16_shuffle(a, b, 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31);
     } else {
-      kept = wasm_i8x16_shuffle(a, b, 0, 1, 2, 8, 9, 10, 16, 17, 18, 24, 25, 26, 0, 0, 0, 0);
-      next = wasm_i8x16_shuffle(a, b, 3, 4, 5, 11, 12, 13, 19, 20, 21, 27, 28, 29, 0, 0, 0, 0);
+      const v128_t aNext = wasm_u64x2_shr(a, 24), bNext = wasm_u64x2_shr(b, 24);
+      next = wasm_i8x16_shuffle(aNext, bNext, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26,
+                                27);
     }
     // floorMean(kept, the neighbour where the mask is set, else kept), the
     // difference masked once: the partner is kept ^ differs, and the bit
@@ -381,8 +386,10 @@ RowCursor scaleRowNeighbours(uint8_t* dst, uint8_t* below, const uint8_t* src,
     if constexpr (kPixel == 4) {
       wasm_v128_store(out, pixels);
     } else {
-      wasm_v128_store64_lane(out, pixels, 0);
-      wasm_v128_store32_lane(out + 8, pixels, 2);
+      const v128_t packed =
+          wasm_i8x16_shuffle(pixels, pixels, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
+      wasm_v128_store64_lane(out, packed, 0);
+      wasm_v128_store32_lane(out + 8, packed, 2);
     }
   };
   uint8_t* out = dst;
@@ -590,7 +597,8 @@ void planPixelNeighbours(RowPlan& plan, int pixelBytes) {
     uint8_t* mask = map.indices.data() + static_cast<std::size_t>(g) * 16;
     for (int k = 0; k < 4; ++k) {
       at[k] = static_cast<int32_t>(cursor.position * pixelBytes);
-      if (cursor.averages()) std::fill(mask + k * pixelBytes, mask + (k + 1) * pixelBytes, 0xff);
+      // The pixel's bytes in its 32-bit lane.
+      if (cursor.averages()) std::fill(mask + 4 * k, mask + 4 * k + pixelBytes, 0xff);
       cursor.step();
     }
     map.neighbourGroups = g + 1;
