@@ -347,10 +347,13 @@ RowCursor scaleRowWordsFor(uint8_t* dst, uint8_t* below, const uint8_t* src,
 // source pixel loaded with the pixel after it as one 8-byte lane, the
 // pixels and their neighbours parted by two shuffles, and the mean taken
 // where the map's mask says so; with kPair the row below too, from the same
-// offsets, and the mean of the two rows, in one pass.
-template <int kPixel, bool kPair>
+// offsets, and the mean of the two rows, in one pass; with kInto the row
+// (the row below of a mean) into `dst` and its floor mean with the scaled
+// row `upper` into `mean`, in one pass.
+template <int kPixel, bool kPair, bool kInto = false>
 RowCursor scaleRowNeighbours(uint8_t* dst, uint8_t* below, const uint8_t* src,
-                             const uint8_t* srcBelow, const RowPlan& plan, int* done) {
+                             const uint8_t* srcBelow, const RowPlan& plan, int* done,
+                             uint8_t* mean = nullptr, const uint8_t* upper = nullptr) {
   const PixelSwizzlePlan& map = plan.pixelSwizzles;
   const int groups = map.neighbourGroups;  // kept in a local: the stores may alias the map
   const int32_t* at = map.bases.data();
@@ -382,16 +385,29 @@ RowCursor scaleRowNeighbours(uint8_t* dst, uint8_t* below, const uint8_t* src,
     return wasm_i8x16_sub(wasm_u8x16_avgr(kept, wasm_v128_xor(kept, differs)),
                           wasm_v128_and(differs, ones));
   };
-  auto store = [](uint8_t* out, v128_t pixels) {
+  // Four pixels of 3 bytes packed to the vector's first 12 bytes.
+  auto pack = [](v128_t pixels) {
+    if constexpr (kPixel == 4)
+      return pixels;
+    else
+      return wasm_i8x16_shuffle(pixels, pixels, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
+  };
+  auto store = [](uint8_t* out, v128_t packed) {
     if constexpr (kPixel == 4) {
-      wasm_v128_store(out, pixels);
+      wasm_v128_store(out, packed);
     } else {
-      const v128_t packed =
-          wasm_i8x16_shuffle(pixels, pixels, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
       wasm_v128_store64_lane(out, packed, 0);
       wasm_v128_store32_lane(out + 8, packed, 2);
     }
   };
+  // Only the group's own bytes: the row may end after them.
+  auto load = [](const uint8_t* at) {
+    if constexpr (kPixel == 4)
+      return wasm_v128_load(at);
+    else
+      return wasm_v128_load32_lane(at + 8, wasm_v128_load64_zero(at), 2);
+  };
+  constexpr int kStep = 4 * kPixel;  // bytes of a group's pixels
   uint8_t* out = dst;
   uint8_t* outBelow = below;
   auto group = [&](int k) {
@@ -399,20 +415,24 @@ RowCursor scaleRowNeighbours(uint8_t* dst, uint8_t* below, const uint8_t* src,
     v128_t row = pixelsOf(src, at + 4 * k, mask);
     if constexpr (kPair) {
       const v128_t rowBelow = pixelsOf(srcBelow, at + 4 * k, mask);
-      store(outBelow + 4 * kPixel * k, rowBelow);
+      store(outBelow + kStep * k, pack(rowBelow));
       row = floorMean(row, rowBelow);
     }
-    store(out + 4 * kPixel * k, row);
+    const v128_t packed = pack(row);
+    store(out + kStep * k, packed);
+    if constexpr (kInto) {
+      const std::ptrdiff_t offset = out - dst + kStep * k;
+      store(mean + offset, floorMean(load(upper + offset), packed));
+    }
   };
-  // Two groups a turn: the engine checks the stack once a turn.
-  for (; end - at >= 16; at += 16, masks += 64, out += 16 * kPixel, outBelow += kPair ? 16 * kPixel : 0) {
+  // Four groups a turn: the engine checks the stack once a turn.
+  for (; end - at >= 16; at += 16, masks += 64, out += 4 * kStep, outBelow += kPair ? 4 * kStep : 0) {
     group(0);
     group(1);
     group(2);
     group(3);
   }
-  for (; at != end; at += 4, masks += 16, out += 4 * kPixel, outBelow += kPair ? 4 * kPixel : 0)
-    group(0);
+  for (; at != end; at += 4, masks += 16, out += kStep, outBelow += kPair ? kStep : 0) group(0);
   *done = 4 * groups;
   return map.after;
 }
@@ -421,9 +441,11 @@ RowCursor scaleRowNeighbours(uint8_t* dst, uint8_t* below, const uint8_t* src,
 // pixels, by the column map of planPixelSwizzles: four destination pixels
 // of kPixel bytes (2 to 4) a step from a 16-byte window and the floor
 // means of its pixels with the next ones (the window one pixel on), picked
-// by one swizzle of each.
-template <int kPixel>
-RowCursor scaleRowSwizzles(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
+// by one swizzle of each. With kInto the scaled row goes to `dst` and its
+// floor mean with the scaled row `upper` to `mean`, in the same pass.
+template <int kPixel, bool kInto>
+RowCursor scaleRowSwizzles(uint8_t* dst, const uint8_t* src, uint8_t* mean, const uint8_t* upper,
+                           const RowPlan& plan, int* done) {
   const PixelSwizzlePlan& map = plan.pixelSwizzles;
   const v128_t sixteen = wasm_i8x16_splat(16);
   const int32_t* bases = map.bases.data();
@@ -432,6 +454,24 @@ RowCursor scaleRowSwizzles(uint8_t* dst, const uint8_t* src, const RowPlan& plan
   constexpr int kBytes = kPixel * kPixels;
   static_assert(kBytes == 16 || kBytes == 12 || kBytes == 8, "a group is 16, 12 or 8 bytes");
   const int groups = map.groups;  // kept in a local: the stores may alias the map
+  auto store = [](uint8_t* at, v128_t pixels) {
+    if constexpr (kBytes == 16) {
+      wasm_v128_store(at, pixels);
+    } else {
+      wasm_v128_store64_lane(at, pixels, 0);
+      if constexpr (kBytes == 12) wasm_v128_store32_lane(at + 8, pixels, 2);
+    }
+  };
+  // Only the group's own bytes: the row may end after them.
+  auto load = [](const uint8_t* at) {
+    if constexpr (kBytes == 16) {
+      return wasm_v128_load(at);
+    } else {
+      const v128_t low = wasm_v128_load64_zero(at);
+      if constexpr (kBytes == 12) return wasm_v128_load32_lane(at + 8, low, 2);
+      return low;
+    }
+  };
   auto group = [&](int g) {
     const uint8_t* window = src + bases[g];
     const v128_t pixels = wasm_v128_load(window);
@@ -440,13 +480,9 @@ RowCursor scaleRowSwizzles(uint8_t* dst, const uint8_t* src, const RowPlan& plan
     // Places of 16 on fall out of the first swizzle, those below 16 out of the second.
     const v128_t out = wasm_v128_or(wasm_i8x16_swizzle(pixels, picks),
                                     wasm_i8x16_swizzle(means, wasm_i8x16_sub(picks, sixteen)));
-    uint8_t* at = dst + static_cast<std::ptrdiff_t>(kBytes) * g;
-    if constexpr (kBytes == 16) {
-      wasm_v128_store(at, out);
-    } else {
-      wasm_v128_store64_lane(at, out, 0);
-      if constexpr (kBytes == 12) wasm_v128_store32_lane(at + 8, out, 2);
-    }
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(kBytes) * g;
+    store(dst + at, out);
+    if constexpr (kInto) store(mean + at, floorMean(load(upper + at), out));
   };
   // Four groups a turn: the engine checks the stack once a turn.
   int g = 0;
@@ -498,7 +534,8 @@ RowCursor scaleRowPixelsWasm(uint8_t* dst, const uint8_t* src, const RowPlan& pl
   const BresenhamSteps& steps = plan.steps;
   if (steps.wholeStep == 2 && steps.fractionStep == 0 && steps.threshold > 0)
     return halvePixels<kChannels>(dst, src, plan, done);
-  if (plan.pixelSwizzles.groups > 0) return scaleRowSwizzles<kChannels>(dst, src, plan, done);
+  if (plan.pixelSwizzles.groups > 0)
+    return scaleRowSwizzles<kChannels, false>(dst, src, nullptr, nullptr, plan, done);
   if constexpr (kChannels >= 3) {
     if (plan.pixelSwizzles.neighbourGroups > 0)
       return scaleRowNeighbours<kChannels, false>(dst, nullptr, src, nullptr, plan, done);
@@ -519,6 +556,23 @@ RowCursor scaleRowPairPixelsWasm(uint8_t* scan, uint8_t* ahead, const uint8_t* s
       return scaleRowNeighbours<kChannels, true>(scan, ahead, src, srcBelow, plan, done);
     if (!halving && plan.pixelSwizzles.groups == 0 && !PixelGroups<kChannels>::fits(plan))
       return scaleRowWordsFor<kChannels, true>(scan, ahead, src, srcBelow, plan, done);
+  }
+  return {0, 0};
+}
+
+template <int kChannels>
+RowCursor scaleBelowAndAverageIntoPixelsWasm(uint8_t* out, uint8_t* lower, const uint8_t* upper,
+                                             const uint8_t* srcBelow, const RowPlan& plan,
+                                             int* done) {
+  *done = 0;
+  const BresenhamSteps& steps = plan.steps;
+  const bool halving = steps.wholeStep == 2 && steps.fractionStep == 0 && steps.threshold > 0;
+  if (!halving && plan.pixelSwizzles.groups > 0)
+    return scaleRowSwizzles<kChannels, true>(lower, srcBelow, out, upper, plan, done);
+  if constexpr (kChannels >= 3) {
+    if (!halving && plan.pixelSwizzles.neighbourGroups > 0)
+      return scaleRowNeighbours<kChannels, false, true>(lower, nullptr, srcBelow, nullptr, plan,
+                                                        done, out, upper);
   }
   return {0, 0};
 }
@@ -564,6 +618,12 @@ RowCursor scaleRowPixelsWasm(uint8_t*, const uint8_t*, const RowPlan&, int* done
 template <int kChannels>
 RowCursor scaleRowPairPixelsWasm(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
                                  const RowPlan&, int* done) {
+  *done = 0;
+  return {0, 0};
+}
+template <int kChannels>
+RowCursor scaleBelowAndAverageIntoPixelsWasm(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
+                                             const RowPlan&, int* done) {
   *done = 0;
   return {0, 0};
 }
@@ -662,3 +722,9 @@ template RowCursor scaleRowPairPixelsWasm<3>(uint8_t*, uint8_t*, const uint8_t*,
                                              const RowPlan&, int*);
 template RowCursor scaleRowPairPixelsWasm<4>(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
                                              const RowPlan&, int*);
+template RowCursor scaleBelowAndAverageIntoPixelsWasm<2>(uint8_t*, uint8_t*, const uint8_t*,
+                                                         const uint8_t*, const RowPlan&, int*);
+template RowCursor scaleBelowAndAverageIntoPixelsWasm<3>(uint8_t*, uint8_t*, const uint8_t*,
+                                                         const uint8_t*, const RowPlan&, int*);
+template RowCursor scaleBelowAndAverageIntoPixelsWasm<4>(uint8_t*, uint8_t*, const uint8_t*,
+                                                         const uint8_t*, const RowPlan&, int*);
