@@ -638,6 +638,8 @@ namespace {
 // PixelGroups at every such width, as it has a pass for a row and the row
 // below. Only groups whose 8-byte loads lie inside the row; the cursor
 // after them.
+constexpr uint32_t kNoLane = 0;
+
 void planPixelNeighbours(RowPlan& plan, int pixelBytes) {
   PixelSwizzlePlan& map = plan.pixelSwizzles;
   if (pixelBytes < 3) return;
@@ -646,20 +648,24 @@ void planPixelNeighbours(RowPlan& plan, int pixelBytes) {
   const long long rowBytes = static_cast<long long>(plan.srcWidth) * pixelBytes;
   map.bases.assign(static_cast<std::size_t>(most) * 4, 0);
   map.indices.assign(static_cast<std::size_t>(most) * 16, 0);
+  // The pixel's bytes in its 32-bit lane.
+  const uint32_t lane = pixelBytes == 4 ? 0xffffffffu : 0x00ffffffu;
   BresenhamCursor cursor(plan.steps, plan.dstWidth);
   for (int g = 0; g < most; ++g) {
-    BresenhamCursor ahead = cursor;
-    bool inRow = true;  // later groups start further on
-    for (int k = 0; k < 4 && inRow; ++k, ahead.step())
-      inRow = ahead.position * pixelBytes + 8 <= rowBytes;
-    if (!inRow) break;
     int32_t* at = map.bases.data() + static_cast<std::size_t>(g) * 4;
     uint8_t* mask = map.indices.data() + static_cast<std::size_t>(g) * 16;
+    const std::ptrdiff_t first = cursor.position;
+    const int firstFraction = cursor.fraction;
     for (int k = 0; k < 4; ++k) {
       at[k] = static_cast<int32_t>(cursor.position * pixelBytes);
-      // The pixel's bytes in its 32-bit lane.
-      if (cursor.averages()) std::fill(mask + 4 * k, mask + 4 * k + pixelBytes, 0xff);
+      std::memcpy(mask + 4 * k, cursor.averages() ? &lane : &kNoLane, 4);
       cursor.step();
+    }
+    // The last pixel lies furthest on, and later groups further still.
+    if (static_cast<long long>(at[3]) + 8 > rowBytes) {
+      cursor.position = first;
+      cursor.fraction = firstFraction;
+      break;
     }
     map.neighbourGroups = g + 1;
   }
