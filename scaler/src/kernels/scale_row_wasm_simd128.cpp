@@ -11,12 +11,12 @@
 // bytes take the same picks over their bytes (PixelGroups).
 #include "row_kernels.h"
 
+#include <algorithm>
+#include <cstring>
+
 #if defined(__wasm_simd128__)
 
 #include <wasm_simd128.h>
-
-#include <algorithm>
-#include <cstring>
 
 namespace {
 
