@@ -179,10 +179,13 @@ TYPED_TEST(PixelScaling, PixelsInLanesOfWideRowsMatchTheClosedForm) {
              {7680, 2560}, {9580, 1920}, {1920, 9580}, {30001, 4003}, {4003, 30001}, {12000, 6999},
              {7680, 1536}, {7681, 960}, {30001, 2999}, {7680, 1920}, {7681, 2047}})
       all.push_back({sw, 3, dw, 4, channels});
+    // Rows of a few groups, their ends at every place; 2 -> 3 rows take the
+    // row below into a mean with the row above, 5 -> 3 both rows afresh.
     for (int dw = 1; dw <= 24; ++dw)
       for (const int sw : {1, 2, 7, 8, 9, 15, 16, 17, dw, 2 * dw, 3 * dw, 3 * dw + 1, 4 * dw,
-                           4 * dw + 3, 5 * dw})
-        all.push_back({sw, 2, dw, 3, channels});
+                           4 * dw + 3, 5 * dw, 5 * dw - 1})
+        for (const auto& [sh, dh] : {std::pair{2, 3}, std::pair{5, 3}})
+          all.push_back({sw, sh, dw, dh, channels});
     // Exact doublings, their last pairs of groups at every place.
     for (int sw = 8; sw <= 40; ++sw) all.push_back({sw, 2, 2 * sw, 3, channels});
   }

@@ -100,6 +100,22 @@ void scaleBelowAndAverageIntoPixels(Sample* out, Sample* lower, const Sample* up
     if (plan.route == RowRoute::Lanes)
       return scaleBelowAndAverageIntoLanesAvx2<Sample, kChannels>(out, lower, upper, srcBelow,
                                                                   plan);
+  if constexpr (sizeof(Sample) == 1) {
+    if (plan.route == RowRoute::Gathers && plan.level == SimdLevel::WasmSimd128) {
+      int done = 0;
+      const RowCursor cursor =
+          scaleBelowAndAverageIntoPixelsWasm<kChannels>(out, lower, upper, srcBelow, plan, &done);
+      if (done > 0) {
+        // The row's rest by the cursor, then the rest of the mean.
+        walkSingle<Sample, kChannels>(lower, srcBelow, done, cursor, plan);
+        fillTail<Sample, kChannels>(lower, srcBelow, plan);
+        const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(done) * kChannels;
+        averageRowsIntoFast(out + from, upper + from, lower + from,
+                            static_cast<std::ptrdiff_t>(plan.dstWidth) * kChannels - from);
+        return;
+      }
+    }
+  }
   scaleBelowAndAverageIntoBy<Sample, scaleRowPixels<Sample, kChannels>, averageRowsIntoFast>(
       out, lower, upper, srcBelow, plan);
 }

@@ -11,12 +11,12 @@
 // bytes take the same picks over their bytes (PixelGroups).
 #include "row_kernels.h"
 
+#include <algorithm>
+#include <cstring>
+
 #if defined(__wasm_simd128__)
 
 #include <wasm_simd128.h>
-
-#include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -224,10 +224,11 @@ struct PixelGroups {
 // rows that no window fits (strong shrinks): kRowLanes interleaved cursors
 // load each pixel's word and its partner's (the same word where it does
 // not average) into the lanes of two vectors, one floor mean for the four,
-// one store (of the 12 bytes of four 3-byte pixels); with kAverages false
-// (no pixel of the row averages) the words alone. Within plan.gatherBody
-// every word lies inside the row.
-template <int kPixel, bool kAverages, bool kPair>
+// one store (of the 12 bytes of four 3-byte pixels). Within plan.gatherBody
+// every word lies inside the row. What takes it: rows that the neighbour
+// map leaves out (rows wider than 65536 pixels, rows too short for one
+// group).
+template <int kPixel, bool kPair>
 RowCursor scaleRowWords(uint8_t* dst, uint8_t* below, const uint8_t* src, const uint8_t* srcBelow,
                         const RowPlan& plan, int* done) {
   static_assert(kRowLanes == 4, "one vector of four words a step");
@@ -275,11 +276,11 @@ RowCursor scaleRowWords(uint8_t* dst, uint8_t* below, const uint8_t* src, const 
       }
     }
     v128_t row = load(at, 0);
-    if constexpr (kAverages) row = floorMean(row, load(partner, 0));
+    row = floorMean(row, load(partner, 0));
     const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(i) * kPixel;
     if constexpr (kPair) {
       v128_t rowBelow = load(at, down);
-      if constexpr (kAverages) rowBelow = floorMean(rowBelow, load(partner, down));
+      rowBelow = floorMean(rowBelow, load(partner, down));
       store(below + offset, rowBelow);
       row = floorMean(row, rowBelow);
     }
@@ -289,13 +290,56 @@ RowCursor scaleRowWords(uint8_t* dst, uint8_t* below, const uint8_t* src, const 
   return lanes[0];
 }
 
+// Shrinks by a whole factor of 3- and 4-byte pixels: destination pixel i
+// is source pixel i x wholeStep, never averaged, so the four words of a
+// step lie a fixed stride apart and no cursor is kept; with kPair the row
+// below from the same places, and the mean of the two rows. As in
+// scaleRowWords, within plan.gatherBody every word lies inside the row.
+template <int kPixel, bool kPair>
+RowCursor pickPixelWords(uint8_t* dst, uint8_t* below, const uint8_t* src, const uint8_t* srcBelow,
+                         const RowPlan& plan, int* done) {
+  const int end = kPixel == 4 ? plan.steps.bodyLength : plan.gatherBody;
+  const int covered = end - end % 4;
+  const std::ptrdiff_t stride = plan.steps.wholeStep * kPixel;
+  const std::ptrdiff_t down = kPair ? srcBelow - src : 0;
+  auto load = [stride](const uint8_t* at) {
+    v128_t words = wasm_v128_load32_zero(at);
+    words = wasm_v128_load32_lane(at + stride, words, 1);
+    words = wasm_v128_load32_lane(at + 2 * stride, words, 2);
+    return wasm_v128_load32_lane(at + 3 * stride, words, 3);
+  };
+  auto store = [](uint8_t* out, v128_t pixels) {
+    if constexpr (kPixel == 4) {
+      wasm_v128_store(out, pixels);
+    } else {
+      const v128_t packed =
+          wasm_i8x16_shuffle(pixels, pixels, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
+      wasm_v128_store64_lane(out, packed, 0);
+      wasm_v128_store32_lane(out + 8, packed, 2);
+    }
+  };
+  const uint8_t* at = src;
+  const std::ptrdiff_t outEnd = static_cast<std::ptrdiff_t>(covered) * kPixel;
+  for (std::ptrdiff_t out = 0; out < outEnd; out += 4 * kPixel, at += 4 * stride) {
+    v128_t row = load(at);
+    if constexpr (kPair) {
+      const v128_t rowBelow = load(at + down);
+      store(below + out, rowBelow);
+      row = floorMean(row, rowBelow);
+    }
+    store(dst + out, row);
+  }
+  *done = covered;
+  return {static_cast<std::ptrdiff_t>(covered) * plan.steps.wholeStep, 0};
+}
+
 template <int kPixel, bool kPair>
 RowCursor scaleRowWordsFor(uint8_t* dst, uint8_t* below, const uint8_t* src,
                            const uint8_t* srcBelow, const RowPlan& plan, int* done) {
   // A whole factor never averages: the fraction stays 0, below the threshold.
   if (plan.steps.fractionStep == 0 && plan.steps.threshold > 0)
-    return scaleRowWords<kPixel, false, kPair>(dst, below, src, srcBelow, plan, done);
-  return scaleRowWords<kPixel, true, kPair>(dst, below, src, srcBelow, plan, done);
+    return pickPixelWords<kPixel, kPair>(dst, below, src, srcBelow, plan, done);
+  return scaleRowWords<kPixel, kPair>(dst, below, src, srcBelow, plan, done);
 }
 
 // Strong shrinks of 3- and 4-byte pixels by the column map of
@@ -303,49 +347,93 @@ RowCursor scaleRowWordsFor(uint8_t* dst, uint8_t* below, const uint8_t* src,
 // source pixel loaded with the pixel after it as one 8-byte lane, the
 // pixels and their neighbours parted by two shuffles, and the mean taken
 // where the map's mask says so; with kPair the row below too, from the same
-// offsets, and the mean of the two rows, in one pass.
-template <int kPixel, bool kPair>
+// offsets, and the mean of the two rows, in one pass; with kInto the row
+// (the row below of a mean) into `dst` and its floor mean with the scaled
+// row `upper` into `mean`, in one pass.
+template <int kPixel, bool kPair, bool kInto = false>
 RowCursor scaleRowNeighbours(uint8_t* dst, uint8_t* below, const uint8_t* src,
-                             const uint8_t* srcBelow, const RowPlan& plan, int* done) {
+                             const uint8_t* srcBelow, const RowPlan& plan, int* done,
+                             uint8_t* mean = nullptr, const uint8_t* upper = nullptr) {
   const PixelSwizzlePlan& map = plan.pixelSwizzles;
-  const int32_t* offsets = map.bases.data();
+  const int groups = map.neighbourGroups;  // kept in a local: the stores may alias the map
+  const int32_t* at = map.bases.data();
+  const int32_t* const end = at + 4 * groups;
   const uint8_t* masks = map.indices.data();
-  auto pixelsOf = [&](const uint8_t* row, const int32_t* at, v128_t mask) {
-    v128_t a = wasm_v128_load64_zero(row + at[0]);
-    a = wasm_v128_load64_lane(row + at[1], a, 1);
-    v128_t b = wasm_v128_load64_zero(row + at[2]);
-    b = wasm_v128_load64_lane(row + at[3], b, 1);
-    v128_t kept, next;
+  const v128_t ones = wasm_i8x16_splat(1);
+  auto pixelsOf = [ones](const uint8_t* row, const int32_t* offsets, v128_t mask) {
+    v128_t a = wasm_v128_load64_zero(row + offsets[0]);
+    a = wasm_v128_load64_lane(row + offsets[1], a, 1);
+    v128_t b = wasm_v128_load64_zero(row + offsets[2]);
+    b = wasm_v128_load64_lane(row + offsets[3], b, 1);
+    // The pixels and their neighbours as 32-bit lanes (of 3-byte pixels
+    // the low three bytes): word shuffles, which engines make one
+    // instruction, where byte shuffles of two vectors take several.
+    const v128_t kept =
+        wasm_i8x16_shuffle(a, b, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
+    v128_t next;
     if constexpr (kPixel == 4) {
-      kept = wasm_i8x16_shuffle(a, b, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
       next = wasm_i8x16_shuffle(a, b, 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31);
     } else {
-      kept = wasm_i8x16_shuffle(a, b, 0, 1, 2, 8, 9, 10, 16, 17, 18, 24, 25, 26, 0, 0, 0, 0);
-      next = wasm_i8x16_shuffle(a, b, 3, 4, 5, 11, 12, 13, 19, 20, 21, 27, 28, 29, 0, 0, 0, 0);
+      const v128_t aNext = wasm_u64x2_shr(a, 24), bNext = wasm_u64x2_shr(b, 24);
+      next = wasm_i8x16_shuffle(aNext, bNext, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26,
+                                27);
     }
-    return floorMean(kept, wasm_v128_bitselect(next, kept, mask));
+    // floorMean(kept, the neighbour where the mask is set, else kept), the
+    // difference masked once: the partner is kept ^ differs, and the bit
+    // that the rounding mean adds is differs' low bit.
+    const v128_t differs = wasm_v128_and(wasm_v128_xor(kept, next), mask);
+    return wasm_i8x16_sub(wasm_u8x16_avgr(kept, wasm_v128_xor(kept, differs)),
+                          wasm_v128_and(differs, ones));
   };
-  auto store = [](uint8_t* out, v128_t pixels) {
+  // Four pixels of 3 bytes packed to the vector's first 12 bytes.
+  auto pack = [](v128_t pixels) {
+    if constexpr (kPixel == 4)
+      return pixels;
+    else
+      return wasm_i8x16_shuffle(pixels, pixels, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
+  };
+  auto store = [](uint8_t* out, v128_t packed) {
     if constexpr (kPixel == 4) {
-      wasm_v128_store(out, pixels);
+      wasm_v128_store(out, packed);
     } else {
-      wasm_v128_store64_lane(out, pixels, 0);
-      wasm_v128_store32_lane(out + 8, pixels, 2);
+      wasm_v128_store64_lane(out, packed, 0);
+      wasm_v128_store32_lane(out + 8, packed, 2);
     }
   };
-  for (int g = 0; g < map.neighbourGroups; ++g) {
-    const int32_t* at = offsets + 4 * g;
-    const v128_t mask = wasm_v128_load(masks + 16 * g);
-    v128_t row = pixelsOf(src, at, mask);
-    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(4 * g) * kPixel;
+  // Only the group's own bytes: the row may end after them.
+  auto load = [](const uint8_t* at) {
+    if constexpr (kPixel == 4)
+      return wasm_v128_load(at);
+    else
+      return wasm_v128_load32_lane(at + 8, wasm_v128_load64_zero(at), 2);
+  };
+  constexpr int kStep = 4 * kPixel;  // bytes of a group's pixels
+  uint8_t* out = dst;
+  uint8_t* outBelow = below;
+  auto group = [&](int k) {
+    const v128_t mask = wasm_v128_load(masks + 16 * k);
+    v128_t row = pixelsOf(src, at + 4 * k, mask);
     if constexpr (kPair) {
-      const v128_t rowBelow = pixelsOf(srcBelow, at, mask);
-      store(below + offset, rowBelow);
+      const v128_t rowBelow = pixelsOf(srcBelow, at + 4 * k, mask);
+      store(outBelow + kStep * k, pack(rowBelow));
       row = floorMean(row, rowBelow);
     }
-    store(dst + offset, row);
+    const v128_t packed = pack(row);
+    store(out + kStep * k, packed);
+    if constexpr (kInto) {
+      const std::ptrdiff_t offset = out - dst + kStep * k;
+      store(mean + offset, floorMean(load(upper + offset), packed));
+    }
+  };
+  // Four groups a turn: the engine checks the stack once a turn.
+  for (; end - at >= 16; at += 16, masks += 64, out += 4 * kStep, outBelow += kPair ? 4 * kStep : 0) {
+    group(0);
+    group(1);
+    group(2);
+    group(3);
   }
-  *done = 4 * map.neighbourGroups;
+  for (; at != end; at += 4, masks += 16, out += kStep, outBelow += kPair ? kStep : 0) group(0);
+  *done = 4 * groups;
   return map.after;
 }
 
@@ -353,9 +441,11 @@ RowCursor scaleRowNeighbours(uint8_t* dst, uint8_t* below, const uint8_t* src,
 // pixels, by the column map of planPixelSwizzles: four destination pixels
 // of kPixel bytes (2 to 4) a step from a 16-byte window and the floor
 // means of its pixels with the next ones (the window one pixel on), picked
-// by one swizzle of each.
-template <int kPixel>
-RowCursor scaleRowSwizzles(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
+// by one swizzle of each. With kInto the scaled row goes to `dst` and its
+// floor mean with the scaled row `upper` to `mean`, in the same pass.
+template <int kPixel, bool kInto>
+RowCursor scaleRowSwizzles(uint8_t* dst, const uint8_t* src, uint8_t* mean, const uint8_t* upper,
+                           const RowPlan& plan, int* done) {
   const PixelSwizzlePlan& map = plan.pixelSwizzles;
   const v128_t sixteen = wasm_i8x16_splat(16);
   const int32_t* bases = map.bases.data();
@@ -363,7 +453,26 @@ RowCursor scaleRowSwizzles(uint8_t* dst, const uint8_t* src, const RowPlan& plan
   constexpr int kPixels = 4;
   constexpr int kBytes = kPixel * kPixels;
   static_assert(kBytes == 16 || kBytes == 12 || kBytes == 8, "a group is 16, 12 or 8 bytes");
-  for (int g = 0; g < map.groups; ++g) {
+  const int groups = map.groups;  // kept in a local: the stores may alias the map
+  auto store = [](uint8_t* at, v128_t pixels) {
+    if constexpr (kBytes == 16) {
+      wasm_v128_store(at, pixels);
+    } else {
+      wasm_v128_store64_lane(at, pixels, 0);
+      if constexpr (kBytes == 12) wasm_v128_store32_lane(at + 8, pixels, 2);
+    }
+  };
+  // Only the group's own bytes: the row may end after them.
+  auto load = [](const uint8_t* at) {
+    if constexpr (kBytes == 16) {
+      return wasm_v128_load(at);
+    } else {
+      const v128_t low = wasm_v128_load64_zero(at);
+      if constexpr (kBytes == 12) return wasm_v128_load32_lane(at + 8, low, 2);
+      return low;
+    }
+  };
+  auto group = [&](int g) {
     const uint8_t* window = src + bases[g];
     const v128_t pixels = wasm_v128_load(window);
     const v128_t means = floorMean(pixels, wasm_v128_load(window + kPixel));
@@ -371,15 +480,20 @@ RowCursor scaleRowSwizzles(uint8_t* dst, const uint8_t* src, const RowPlan& plan
     // Places of 16 on fall out of the first swizzle, those below 16 out of the second.
     const v128_t out = wasm_v128_or(wasm_i8x16_swizzle(pixels, picks),
                                     wasm_i8x16_swizzle(means, wasm_i8x16_sub(picks, sixteen)));
-    uint8_t* at = dst + static_cast<std::ptrdiff_t>(kBytes) * g;
-    if constexpr (kBytes == 16) {
-      wasm_v128_store(at, out);
-    } else {
-      wasm_v128_store64_lane(at, out, 0);
-      if constexpr (kBytes == 12) wasm_v128_store32_lane(at + 8, out, 2);
-    }
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(kBytes) * g;
+    store(dst + at, out);
+    if constexpr (kInto) store(mean + at, floorMean(load(upper + at), out));
+  };
+  // Four groups a turn: the engine checks the stack once a turn.
+  int g = 0;
+  for (; g + 4 <= groups; g += 4) {
+    group(g);
+    group(g + 1);
+    group(g + 2);
+    group(g + 3);
   }
-  *done = kPixels * map.groups;
+  for (; g < groups; ++g) group(g);
+  *done = kPixels * groups;
   return map.after;
 }
 
@@ -420,7 +534,8 @@ RowCursor scaleRowPixelsWasm(uint8_t* dst, const uint8_t* src, const RowPlan& pl
   const BresenhamSteps& steps = plan.steps;
   if (steps.wholeStep == 2 && steps.fractionStep == 0 && steps.threshold > 0)
     return halvePixels<kChannels>(dst, src, plan, done);
-  if (plan.pixelSwizzles.groups > 0) return scaleRowSwizzles<kChannels>(dst, src, plan, done);
+  if (plan.pixelSwizzles.groups > 0)
+    return scaleRowSwizzles<kChannels, false>(dst, src, nullptr, nullptr, plan, done);
   if constexpr (kChannels >= 3) {
     if (plan.pixelSwizzles.neighbourGroups > 0)
       return scaleRowNeighbours<kChannels, false>(dst, nullptr, src, nullptr, plan, done);
@@ -441,6 +556,23 @@ RowCursor scaleRowPairPixelsWasm(uint8_t* scan, uint8_t* ahead, const uint8_t* s
       return scaleRowNeighbours<kChannels, true>(scan, ahead, src, srcBelow, plan, done);
     if (!halving && plan.pixelSwizzles.groups == 0 && !PixelGroups<kChannels>::fits(plan))
       return scaleRowWordsFor<kChannels, true>(scan, ahead, src, srcBelow, plan, done);
+  }
+  return {0, 0};
+}
+
+template <int kChannels>
+RowCursor scaleBelowAndAverageIntoPixelsWasm(uint8_t* out, uint8_t* lower, const uint8_t* upper,
+                                             const uint8_t* srcBelow, const RowPlan& plan,
+                                             int* done) {
+  *done = 0;
+  const BresenhamSteps& steps = plan.steps;
+  const bool halving = steps.wholeStep == 2 && steps.fractionStep == 0 && steps.threshold > 0;
+  if (!halving && plan.pixelSwizzles.groups > 0)
+    return scaleRowSwizzles<kChannels, true>(lower, srcBelow, out, upper, plan, done);
+  if constexpr (kChannels >= 3) {
+    if (!halving && plan.pixelSwizzles.neighbourGroups > 0)
+      return scaleRowNeighbours<kChannels, false, true>(lower, nullptr, srcBelow, nullptr, plan,
+                                                        done, out, upper);
   }
   return {0, 0};
 }
@@ -489,40 +621,51 @@ RowCursor scaleRowPairPixelsWasm(uint8_t*, uint8_t*, const uint8_t*, const uint8
   *done = 0;
   return {0, 0};
 }
+template <int kChannels>
+RowCursor scaleBelowAndAverageIntoPixelsWasm(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
+                                             const RowPlan&, int* done) {
+  *done = 0;
+  return {0, 0};
+}
 
 #endif
 
 namespace {
 
-// The map of scaleRowNeighbours: for rows of 3- and 4-byte pixels that no
-// 32-byte window of four pixels fits (the cursors of PixelGroups), or of
-// any width (anyWidth: mild shrinks of 4-byte pixels, faster so than by
-// groups of three swizzled pixels), that average somewhere (a whole factor
-// keeps the word loads). Only groups
-// whose 8-byte loads lie inside the row; the cursor after them.
-void planPixelNeighbours(RowPlan& plan, int pixelBytes, bool anyWidth) {
+// The map of scaleRowNeighbours: for shrinks of 3- and 4-byte pixels that
+// no 16-byte window of four pixels fits and that average somewhere (a
+// whole factor takes the word loads). Faster than the 32-byte windows of
+// PixelGroups at every such width, as it has a pass for a row and the row
+// below. Only groups whose 8-byte loads lie inside the row; the cursor
+// after them.
+constexpr uint32_t kNoLane = 0;
+
+void planPixelNeighbours(RowPlan& plan, int pixelBytes) {
   PixelSwizzlePlan& map = plan.pixelSwizzles;
   if (pixelBytes < 3) return;
-  const long long widest = (3LL * plan.srcWidth + plan.dstWidth - 1) / plan.dstWidth + 1;
-  if (!anyWidth && widest < 32 / pixelBytes) return;
   if (plan.steps.fractionStep == 0 && plan.steps.threshold > 0) return;
   const int most = plan.steps.bodyLength / 4;
   const long long rowBytes = static_cast<long long>(plan.srcWidth) * pixelBytes;
   map.bases.assign(static_cast<std::size_t>(most) * 4, 0);
   map.indices.assign(static_cast<std::size_t>(most) * 16, 0);
+  // The pixel's bytes in its 32-bit lane.
+  const uint32_t lane = pixelBytes == 4 ? 0xffffffffu : 0x00ffffffu;
   BresenhamCursor cursor(plan.steps, plan.dstWidth);
   for (int g = 0; g < most; ++g) {
-    BresenhamCursor ahead = cursor;
-    bool inRow = true;  // later groups start further on
-    for (int k = 0; k < 4 && inRow; ++k, ahead.step())
-      inRow = ahead.position * pixelBytes + 8 <= rowBytes;
-    if (!inRow) break;
     int32_t* at = map.bases.data() + static_cast<std::size_t>(g) * 4;
     uint8_t* mask = map.indices.data() + static_cast<std::size_t>(g) * 16;
+    const std::ptrdiff_t first = cursor.position;
+    const int firstFraction = cursor.fraction;
     for (int k = 0; k < 4; ++k) {
       at[k] = static_cast<int32_t>(cursor.position * pixelBytes);
-      if (cursor.averages()) std::fill(mask + k * pixelBytes, mask + (k + 1) * pixelBytes, 0xff);
+      std::memcpy(mask + 4 * k, cursor.averages() ? &lane : &kNoLane, 4);
       cursor.step();
+    }
+    // The last pixel lies furthest on, and later groups further still.
+    if (static_cast<long long>(at[3]) + 8 > rowBytes) {
+      cursor.position = first;
+      cursor.fraction = firstFraction;
+      break;
     }
     map.neighbourGroups = g + 1;
   }
@@ -546,10 +689,10 @@ void planPixelSwizzles(RowPlan& plan, int pixelBytes) {
     return ((pixels - 1LL) * plan.srcWidth + plan.dstWidth - 1) / plan.dstWidth + 1;
   };
   // Four pixels that no window holds come only in shrinks: those take the
-  // neighbour loads (4-byte pixels at any width when three would fit).
+  // neighbour loads.
   constexpr int pixels = 4;
   if (reach(pixels) * pixelBytes > 16) {
-    planPixelNeighbours(plan, pixelBytes, pixelBytes == 4 && reach(3) * 4 <= 16);
+    planPixelNeighbours(plan, pixelBytes);
     return;
   }
   const int most = plan.steps.bodyLength / pixels;
@@ -585,3 +728,9 @@ template RowCursor scaleRowPairPixelsWasm<3>(uint8_t*, uint8_t*, const uint8_t*,
                                              const RowPlan&, int*);
 template RowCursor scaleRowPairPixelsWasm<4>(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
                                              const RowPlan&, int*);
+template RowCursor scaleBelowAndAverageIntoPixelsWasm<2>(uint8_t*, uint8_t*, const uint8_t*,
+                                                         const uint8_t*, const RowPlan&, int*);
+template RowCursor scaleBelowAndAverageIntoPixelsWasm<3>(uint8_t*, uint8_t*, const uint8_t*,
+                                                         const uint8_t*, const RowPlan&, int*);
+template RowCursor scaleBelowAndAverageIntoPixelsWasm<4>(uint8_t*, uint8_t*, const uint8_t*,
+                                                         const uint8_t*, const RowPlan&, int*);

@@ -354,6 +354,13 @@ RowCursor scaleRowPixelsWasm(uint8_t* dst, const uint8_t* src, const RowPlan& pl
 template <int kChannels>
 RowCursor scaleRowPairPixelsWasm(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
                                  const uint8_t* srcBelow, const RowPlan& plan, int* done);
+// The row below into `lower` and its mean with the scaled row `upper` into
+// `out` there, for the rows of the column maps: the first *done body pixels
+// of both, and the cursor before pixel *done; none (0) for the other rows.
+template <int kChannels>
+RowCursor scaleBelowAndAverageIntoPixelsWasm(uint8_t* out, uint8_t* lower, const uint8_t* upper,
+                                             const uint8_t* srcBelow, const RowPlan& plan,
+                                             int* done);
 // Its column map where one fits (plan.pixelSwizzles), on any platform.
 void planPixelSwizzles(RowPlan& plan, int pixelBytes);
 
