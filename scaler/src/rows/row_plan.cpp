@@ -68,19 +68,26 @@ RowRoute routeFor(int srcWidth, int dstWidth, const BresenhamSteps& steps, SimdL
   return RowRoute::Walkers;
 }
 
-// Pixels of several samples: byte maps at the AVX-512 level while byte
-// positions fit 32-bit lanes, and gathers for 8-bit ones where the level has
-// them and the byte offsets and fractions fit 32-bit lanes.
+// Pixels of several samples: 32-bit lanes at the AVX2 level, and at the
+// AVX-512 level where they measured faster than its byte maps (4-byte pixels
+// but in mild shrinks, 2-byte pixels in shrinks by x2 and more); byte maps
+// there otherwise while byte positions fit 32-bit lanes; gathers for 8-bit
+// ones where the level has them and the byte offsets and fractions fit
+// 32-bit lanes.
 RowRoute pixelRouteFor(int srcWidth, int dstWidth, SimdLevel level, int pixelBytes,
                        int sampleBytes) {
   if (srcWidth == dstWidth) return RowRoute::Copy;
+  const bool lanePixels = (pixelBytes >= 2 && pixelBytes <= 4) || pixelBytes == 6;
+  const bool laneWidths = srcWidth < (1 << 28) && dstWidth < (1 << 28);
+  const bool mildShrink = srcWidth > dstWidth && srcWidth < 2LL * dstWidth;
+  const bool lanesAtAvx512 = (pixelBytes == 4 && !mildShrink) ||
+                             (pixelBytes == 2 && srcWidth >= 2LL * dstWidth);
+  if (level == SimdLevel::Avx512 && lanesAtAvx512 && laneWidths) return RowRoute::Lanes;
   constexpr long long kByteLimit = (1LL << 31) - 256;
   if (level == SimdLevel::Avx512 && static_cast<long long>(srcWidth) * pixelBytes < kByteLimit &&
       static_cast<long long>(dstWidth) * pixelBytes < kByteLimit)
     return srcWidth > dstWidth ? RowRoute::Compress : RowRoute::Permute;
-  const bool lanePixels = (pixelBytes >= 2 && pixelBytes <= 4) || pixelBytes == 6;
-  if (level == SimdLevel::Avx2 && lanePixels && srcWidth < (1 << 28) && dstWidth < (1 << 28))
-    return RowRoute::Lanes;
+  if (level == SimdLevel::Avx2 && lanePixels && laneWidths) return RowRoute::Lanes;
   const bool gathers =
       level == SimdLevel::Avx2 || level == SimdLevel::Avx512 || level == SimdLevel::WasmSimd128;
   if (gathers && sampleBytes == 1 && srcWidth < (1 << 28) && dstWidth < (1 << 29))
