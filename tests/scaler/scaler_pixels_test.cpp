@@ -163,10 +163,11 @@ TYPED_TEST(PixelScaling, ThreadedEqualsSingleThreaded) {
 
 // Pixels of 2 to 4 bytes (8-bit RGBA, RGB and UV, 16-bit samples and
 // pairs) take 32-bit lanes and 6-byte ones (16-bit RGB) 64-bit lanes: each
-// way of fetching them (windows of 8, 16, 24 and 32 pixels, every second
-// pixel, exact doublings, loads one by one, of a pixel with its
+// way of fetching them (one to four windows of a group's size, every
+// second pixel, exact doublings, loads one by one, of a pixel with its
 // neighbour), rows of 8K frames and more, shrinks by x3, x4, x5 and more,
-// and rows whose ends fall at every place in a group.
+// and rows whose ends fall at every place in a group of 8 or 16, with
+// windows that pass the row's end.
 TYPED_TEST(PixelScaling, PixelsInLanesOfWideRowsMatchTheClosedForm) {
   using Sample = TypeParam;
   std::vector<int> pixelChannels = {static_cast<int>(4 / sizeof(Sample)),
@@ -179,12 +180,12 @@ TYPED_TEST(PixelScaling, PixelsInLanesOfWideRowsMatchTheClosedForm) {
              {7680, 2560}, {9580, 1920}, {1920, 9580}, {30001, 4003}, {4003, 30001}, {12000, 6999},
              {7680, 1536}, {7681, 960}, {30001, 2999}, {7680, 1920}, {7681, 2047}})
       all.push_back({sw, 3, dw, 4, channels});
-    for (int dw = 1; dw <= 24; ++dw)
-      for (const int sw : {1, 2, 7, 8, 9, 15, 16, 17, dw, 2 * dw, 3 * dw, 3 * dw + 1, 4 * dw,
-                           4 * dw + 3, 5 * dw})
-        all.push_back({sw, 2, dw, 3, channels});
+    for (int dw = 1; dw <= 40; ++dw)
+      for (const int sw : {1, 2, 7, 8, 9, 15, 16, 17, 31, 33, dw - 1, dw, dw + 1, 2 * dw, 3 * dw,
+                           3 * dw + 1, 4 * dw, 4 * dw + 3, 5 * dw})
+        if (sw >= 1) all.push_back({sw, 2, dw, 3, channels});
     // Exact doublings, their last pairs of groups at every place.
-    for (int sw = 8; sw <= 40; ++sw) all.push_back({sw, 2, 2 * sw, 3, channels});
+    for (int sw = 8; sw <= 72; ++sw) all.push_back({sw, 2, 2 * sw, 3, channels});
   }
   std::mt19937 rng(2024);
   atEverySimdLevel([&] {
