@@ -13,6 +13,7 @@
 #include "pixel_functions.h"
 #include "scaler_oracle.h"
 #include "simd_levels.h"
+#include "streaming_copy.h"
 #include "strided_image.h"
 
 namespace {
@@ -200,6 +201,59 @@ TYPED_TEST(PixelScaling, PixelsInLanesOfWideRowsMatchTheClosedForm) {
       ASSERT_TRUE(images.dst.paddingIntact()) << describe(s);
     }
   });
+}
+
+// Planes of 4-byte pixels written by streaming stores (the threshold
+// lowered to nothing): where the destination rows start on 64-byte
+// boundaries the means stream out while the row below is scaled, elsewhere
+// they go by copies; both match the closed form and write nothing between
+// the rows.
+TYPED_TEST(PixelScaling, StreamedPlanesOfFourBytePixelsMatchTheClosedForm) {
+  using Sample = TypeParam;
+  constexpr int kChannels = static_cast<int>(4 / sizeof(Sample));
+  constexpr std::ptrdiff_t kLine = 64 / sizeof(Sample);  // samples of a cache line
+  constexpr Sample kGuard = static_cast<Sample>(0x5A5A);
+  std::mt19937 rng(77);
+  std::vector<Shape> all = {{640, 4, 1280, 9, kChannels},  {100, 7, 300, 20, kChannels},
+                            {64, 5, 63, 11, kChannels},    {1900, 3, 1920, 5, kChannels},
+                            {1920, 5, 1900, 7, kChannels}, {40, 3, 200, 8, kChannels}};
+  std::uniform_int_distribution<int> length(1, 200);
+  for (int i = 0; i < 60; ++i)
+    all.push_back({length(rng), length(rng), length(rng), length(rng), kChannels});
+  const std::size_t threshold = streamingThreshold();
+  setStreamingThreshold(0);
+  atEverySimdLevel([&] {
+    for (const Shape& s : all) {
+      Images<Sample> images(s, rng);
+      const std::vector<Sample> expected = images.expected(s, 0.5f);
+      const std::ptrdiff_t rowSamples = static_cast<std::ptrdiff_t>(s.dstWidth) * kChannels;
+      const std::ptrdiff_t stride = (rowSamples + kLine - 1) / kLine * kLine;
+      for (const std::ptrdiff_t shift : {std::ptrdiff_t{0}, std::ptrdiff_t{kChannels}}) {
+        std::vector<Sample> buffer(static_cast<std::size_t>(stride * s.dstHeight + 2 * kLine),
+                                   kGuard);
+        const std::ptrdiff_t misalignment =
+            static_cast<std::ptrdiff_t>(reinterpret_cast<std::uintptr_t>(buffer.data()) % 64 /
+                                        sizeof(Sample));
+        Sample* dst = buffer.data() + (kLine - misalignment) % kLine + shift;
+        ASSERT_EQ(PixelFunctions<Sample>::whole(dst, stride, images.src.rowZero(),
+                                                images.src.stride(), s.srcWidth, s.srcHeight,
+                                                s.dstWidth, s.dstHeight, kChannels, 0.5f),
+                  BRESENHAM_SCALER_OK);
+        for (int y = 0; y < s.dstHeight; ++y)
+          ASSERT_TRUE(std::equal(dst + y * stride, dst + y * stride + rowSamples,
+                                 expected.begin() + y * rowSamples))
+              << describe(s) << " row " << y << " shifted by " << shift;
+        std::size_t written = 0;
+        for (const Sample sample : buffer) written += sample != kGuard ? 1 : 0;
+        std::size_t unguarded = 0;
+        for (int y = 0; y < s.dstHeight; ++y)
+          for (std::ptrdiff_t i = 0; i < rowSamples; ++i)
+            unguarded += dst[y * stride + i] != kGuard ? 1 : 0;
+        ASSERT_EQ(written, unguarded) << describe(s) << ": samples written between the rows";
+      }
+    }
+  });
+  setStreamingThreshold(threshold);
 }
 
 TEST(PixelScaling16, AveragesTheLargestSamplesWithoutOverflow) {

@@ -3,17 +3,21 @@
 // in groups of 16 pixels, one 32-bit lane each, so that a group is one
 // 512-bit register and a window 16 source pixels, 64 bytes.
 //
-// Enlargements (Window): one vpermd of the 16 pixels from the group's base
-// picks the group's pixels, and a vpermd merged under the averaging lanes'
-// mask picks their partners, from the same 16 pixels where every group's
-// partners lie in them (enlargements by more than about 1.07), else from
-// the 16 pixels one on. Shrinks to about 1.9
-// times (TwoWindows) and halvings (EverySecond): one vpermt2d over 32
-// pixels. To about 2.9 and 3.9 times (ThreeWindows, FourWindows): two
-// permutes, the third and fourth windows' merged in by bit 5 of the offset.
-// Exact doublings: 16 pixels and their means with the next, interleaved by
-// two vpermt2d into 32. Larger shrinks are planned in groups of 8 for the
-// AVX2 kernels' loads one by one (see planPixelLanes).
+// Enlargements (Window) by more than about 1.07: one vpermd of the 16
+// pixels from the group's base picks the group's pixels, and a vpermd merged
+// under the averaging lanes' mask their partners, from the same 16 pixels.
+// Halvings (EverySecond): one vpermt2d of the even pixels of 32. Shrinks to
+// about 2.9 and 3.9 times (ThreeWindows, FourWindows): two permutes, the
+// third and fourth windows' merged in by bit 5 of the offset. Exact
+// doublings: 16 pixels and their means with the next, interleaved by two
+// vpermt2d into 32 (the last groups as a window's, partners from the 16
+// pixels one on). The mildest shrinks and enlargements and the large
+// shrinks are planned in groups of 8 for the AVX2 kernels (see
+// planPixelLanes).
+//
+// In streamed planes, the means of a row and the row below also go out to
+// their destination row by streaming stores from the same pass, so that the
+// work overlaps the writing rather than preceding a copy.
 //
 // The groups at the row's end take the same permutes over windows loaded
 // under a mask that stops at the row's end, and store under a mask that
@@ -21,6 +25,7 @@
 // kernel makes one pass over the groups, with every output of a group
 // written while it is in registers, as at the AVX2 level.
 #include <algorithm>
+#include <cstring>
 
 #include "avx512_common.h"
 #include "cursor_walk.h"
@@ -37,7 +42,8 @@ constexpr int kGroup = 16;
 
 inline __mmask16 firstLanes(long long count) {
   return count >= kGroup ? __mmask16{0xFFFF}
-                         : count <= 0 ? __mmask16{0} : static_cast<__mmask16>((1u << count) - 1);
+         : count <= 0    ? __mmask16{0}
+                         : static_cast<__mmask16>((1u << count) - 1);
 }
 
 // The 16 pixels from `pixel` of a row of `width` pixels: those past its end
@@ -92,20 +98,11 @@ AVX512 inline __m512i scaledGroup(const uint8_t* src, const int32_t* laneMap, lo
     if constexpr (!kAverages) return pixels;
     // Where every partner is in the window too, one load less.
     const __m512i partners =
-        kPartnersInWindow
-            ? _mm512_mask_permutexvar_epi32(pixels, averagingLanes(lanes), partnerOffsets(lanes),
-                                            here)
-            : _mm512_mask_permutexvar_epi32(pixels, averagingLanes(lanes), lanes,
-                                            window<kWhole>(src, base + 1, width));
+        kPartnersInWindow ? _mm512_mask_permutexvar_epi32(pixels, averagingLanes(lanes),
+                                                          partnerOffsets(lanes), here)
+                          : _mm512_mask_permutexvar_epi32(pixels, averagingLanes(lanes), lanes,
+                                                          window<kWhole>(src, base + 1, width));
     return floorAverage<Sample>(pixels, partners);
-  } else if constexpr (kFetch == Fetch::TwoWindows) {
-    const __m512i lanes = laneMapOf(laneMap);
-    const __m512i low = window<kWhole>(src, base, width);
-    const __m512i high = window<kWhole>(src, base + kGroup, width);
-    const __m512i pixels = _mm512_permutex2var_epi32(low, lanes, high);
-    if constexpr (!kAverages) return pixels;
-    return floorAverage<Sample>(pixels,
-                                _mm512_permutex2var_epi32(low, partnerOffsets(lanes), high));
   } else {
     constexpr int kWindows = kFetch == Fetch::ThreeWindows ? 3 : 4;
     const __m512i lanes = laneMapOf(laneMap);
@@ -118,10 +115,12 @@ AVX512 inline __m512i scaledGroup(const uint8_t* src, const int32_t* laneMap, lo
 }
 
 enum class Outputs {
-  Row,               // first = the scaled row
-  Pair,              // second = the scaled row below, first = the mean of both
-  BelowAverage,      // second = the scaled row below, first = its mean with first
-  BelowAverageInto,  // second = the scaled row below, first = its mean with `upper`
+  Row,                   // first = the scaled row
+  Pair,                  // second = the scaled row below, first = the mean of both
+  BelowAverage,          // second = the scaled row below, first = its mean with first
+  BelowAverageInto,      // second = the scaled row below, first = its mean with `upper`
+  BelowAverageStreamed,  // as BelowAverage, the whole groups' means also to `streamed`
+                         // (64-byte aligned) by streaming stores
 };
 
 template <bool kWhole>
@@ -141,15 +140,20 @@ AVX512 inline void storeGroup(uint8_t* at, int count, __m512i pixels) {
 // (Row, Pair), `below` the scaled row below (all but Row).
 template <typename Sample, Outputs kOutputs, bool kWhole>
 AVX512 inline void writeGroup(uint8_t* first, uint8_t* second, const uint8_t* upper,
-                              std::ptrdiff_t byte, int count, __m512i scaled, __m512i below) {
+                              uint8_t* streamed, std::ptrdiff_t byte, int count, __m512i scaled,
+                              __m512i below) {
   if constexpr (kOutputs == Outputs::Row) {
     storeGroup<kWhole>(first + byte, count, scaled);
   } else {
     __m512i above = scaled;
     if constexpr (kOutputs != Outputs::Pair)
-      above = loadGroup<kWhole>((kOutputs == Outputs::BelowAverage ? first : upper) + byte, count);
+      above =
+          loadGroup<kWhole>((kOutputs == Outputs::BelowAverageInto ? upper : first) + byte, count);
     storeGroup<kWhole>(second + byte, count, below);
-    storeGroup<kWhole>(first + byte, count, floorAverage<Sample>(above, below));
+    const __m512i mean = floorAverage<Sample>(above, below);
+    storeGroup<kWhole>(first + byte, count, mean);
+    if constexpr (kOutputs == Outputs::BelowAverageStreamed && kWhole)
+      _mm512_stream_si512(reinterpret_cast<__m512i*>(streamed + byte), mean);
   }
 }
 
@@ -158,8 +162,8 @@ AVX512 inline void writeGroup(uint8_t* first, uint8_t* second, const uint8_t* up
 template <typename Sample, Fetch kFetch, bool kAverages, Outputs kOutputs, bool kWhole,
           bool kPartnersInWindow>
 AVX512 inline void lanesGroups(uint8_t* first, uint8_t* second, const uint8_t* upper,
-                               const uint8_t* src, const uint8_t* srcBelow, const RowPlan& plan,
-                               int begin, int end) {
+                               uint8_t* streamed, const uint8_t* src, const uint8_t* srcBelow,
+                               const RowPlan& plan, int begin, int end) {
   // Held apart from the plan, which the stores might alias.
   const int32_t* const bases = plan.pixelLanes.bases.data();
   const int32_t* const laneMaps = plan.pixelLanes.lanes.data();
@@ -176,7 +180,8 @@ AVX512 inline void lanesGroups(uint8_t* first, uint8_t* second, const uint8_t* u
     if constexpr (kOutputs == Outputs::Row || kOutputs == Outputs::Pair) scaled = SCALED(src);
     if constexpr (kOutputs != Outputs::Row) below = SCALED(srcBelow);
 #undef SCALED
-    writeGroup<Sample, kOutputs, kWhole>(first, second, upper, at * 4, count, scaled, below);
+    writeGroup<Sample, kOutputs, kWhole>(first, second, upper, streamed, at * 4, count, scaled,
+                                         below);
   }
 }
 
@@ -197,7 +202,8 @@ AVX512 inline void doubledGroups(const uint8_t* at, __m512i& low, __m512i& high)
 // pixel 8 g); returns the groups done.
 template <typename Sample, Outputs kOutputs>
 AVX512 inline int doubledBody(uint8_t* first, uint8_t* second, const uint8_t* upper,
-                              const uint8_t* src, const uint8_t* srcBelow, int whole) {
+                              uint8_t* streamed, const uint8_t* src, const uint8_t* srcBelow,
+                              int whole) {
   int g = 0;
   for (; g + 2 <= whole; g += 2) {
     const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(g) * (kGroup / 2) * 4;
@@ -208,8 +214,9 @@ AVX512 inline int doubledBody(uint8_t* first, uint8_t* second, const uint8_t* up
     if constexpr (kOutputs != Outputs::Row)
       doubledGroups<Sample>(srcBelow + from, below[0], below[1]);
     const std::ptrdiff_t byte = static_cast<std::ptrdiff_t>(g) * kGroup * 4;
-    writeGroup<Sample, kOutputs, true>(first, second, upper, byte, kGroup, scaled[0], below[0]);
-    writeGroup<Sample, kOutputs, true>(first, second, upper, byte + 64, kGroup, scaled[1],
+    writeGroup<Sample, kOutputs, true>(first, second, upper, streamed, byte, kGroup, scaled[0],
+                                       below[0]);
+    writeGroup<Sample, kOutputs, true>(first, second, upper, streamed, byte + 64, kGroup, scaled[1],
                                        below[1]);
   }
   return g;
@@ -218,55 +225,56 @@ AVX512 inline int doubledBody(uint8_t* first, uint8_t* second, const uint8_t* up
 // Every body group: those whose windows and pixels are whole, then the rest.
 template <typename Sample, Fetch kFetch, bool kAverages, Outputs kOutputs,
           bool kPartnersInWindow = false>
-AVX512 void lanesBody(uint8_t* first, uint8_t* second, const uint8_t* upper, const uint8_t* src,
-                      const uint8_t* srcBelow, const RowPlan& plan) {
+AVX512 void lanesBody(uint8_t* first, uint8_t* second, const uint8_t* upper, uint8_t* streamed,
+                      const uint8_t* src, const uint8_t* srcBelow, const RowPlan& plan) {
   const PixelLanePlan& map = plan.pixelLanes;
   int whole = std::min(map.fullLoadGroups, plan.steps.bodyLength / kGroup);
   if constexpr (kFetch == Fetch::Doubling) {
     // The last groups, past the pairs, as any window's.
-    whole = doubledBody<Sample, kOutputs>(first, second, upper, src, srcBelow, whole);
+    whole = doubledBody<Sample, kOutputs>(first, second, upper, streamed, src, srcBelow, whole);
   } else {
     lanesGroups<Sample, kFetch, kAverages, kOutputs, true, kPartnersInWindow>(
-        first, second, upper, src, srcBelow, plan, 0, whole);
+        first, second, upper, streamed, src, srcBelow, plan, 0, whole);
   }
   lanesGroups<Sample, kFetch, kAverages, kOutputs, false, kPartnersInWindow>(
-      first, second, upper, src, srcBelow, plan, whole, map.groups);
+      first, second, upper, streamed, src, srcBelow, plan, whole, map.groups);
 }
 
 template <typename Sample, Fetch kFetch, Outputs kOutputs>
-void lanesByAverages(uint8_t* first, uint8_t* second, const uint8_t* upper, const uint8_t* src,
-                     const uint8_t* srcBelow, const RowPlan& plan) {
+void lanesByAverages(uint8_t* first, uint8_t* second, const uint8_t* upper, uint8_t* streamed,
+                     const uint8_t* src, const uint8_t* srcBelow, const RowPlan& plan) {
   if (!plan.pixelLanes.averages)
-    lanesBody<Sample, kFetch, false, kOutputs>(first, second, upper, src, srcBelow, plan);
+    lanesBody<Sample, kFetch, false, kOutputs>(first, second, upper, streamed, src, srcBelow, plan);
   else if (kFetch == Fetch::Window && plan.pixelLanes.partnersInWindow)
-    lanesBody<Sample, kFetch, true, kOutputs, true>(first, second, upper, src, srcBelow, plan);
+    lanesBody<Sample, kFetch, true, kOutputs, true>(first, second, upper, streamed, src, srcBelow,
+                                                    plan);
   else
-    lanesBody<Sample, kFetch, true, kOutputs>(first, second, upper, src, srcBelow, plan);
+    lanesBody<Sample, kFetch, true, kOutputs>(first, second, upper, streamed, src, srcBelow, plan);
 }
 
 template <typename Sample, Outputs kOutputs>
 void lanesByFetch(Sample* first, Sample* second, const Sample* upper, const Sample* src,
-                  const Sample* srcBelow, const RowPlan& plan) {
+                  const Sample* srcBelow, const RowPlan& plan, Sample* streamed = nullptr) {
   auto* a = reinterpret_cast<uint8_t*>(first);
   auto* b = reinterpret_cast<uint8_t*>(second);
   const auto* u = reinterpret_cast<const uint8_t*>(upper);
+  auto* st = reinterpret_cast<uint8_t*>(streamed);
   const auto* s = reinterpret_cast<const uint8_t*>(src);
   const auto* sb = reinterpret_cast<const uint8_t*>(srcBelow);
   switch (plan.pixelLanes.fetch) {
     case Fetch::Window:
-      return lanesByAverages<Sample, Fetch::Window, kOutputs>(a, b, u, s, sb, plan);
-    case Fetch::TwoWindows:
-      return lanesByAverages<Sample, Fetch::TwoWindows, kOutputs>(a, b, u, s, sb, plan);
+      return lanesByAverages<Sample, Fetch::Window, kOutputs>(a, b, u, st, s, sb, plan);
     case Fetch::ThreeWindows:
-      return lanesByAverages<Sample, Fetch::ThreeWindows, kOutputs>(a, b, u, s, sb, plan);
+      return lanesByAverages<Sample, Fetch::ThreeWindows, kOutputs>(a, b, u, st, s, sb, plan);
     case Fetch::FourWindows:
-      return lanesByAverages<Sample, Fetch::FourWindows, kOutputs>(a, b, u, s, sb, plan);
+      return lanesByAverages<Sample, Fetch::FourWindows, kOutputs>(a, b, u, st, s, sb, plan);
     case Fetch::EverySecond:
-      return lanesBody<Sample, Fetch::EverySecond, false, kOutputs>(a, b, u, s, sb, plan);
+      return lanesBody<Sample, Fetch::EverySecond, false, kOutputs>(a, b, u, st, s, sb, plan);
     case Fetch::Doubling:
-      return lanesBody<Sample, Fetch::Doubling, true, kOutputs>(a, b, u, s, sb, plan);
-    case Fetch::Gather:  // planned in groups of 8
-    case Fetch::Words:   // 2-byte pixels only
+      return lanesBody<Sample, Fetch::Doubling, true, kOutputs>(a, b, u, st, s, sb, plan);
+    case Fetch::TwoWindows:  // planned in groups of 8
+    case Fetch::Gather:
+    case Fetch::Words:  // 2-byte pixels only
       break;
   }
 }
@@ -294,8 +302,8 @@ void scaleRowLanesAvx512(Sample* dst, const Sample* src, const RowPlan& plan) {
 }
 
 template <typename Sample, int kChannels>
-void scaleRowPairLanesAvx512(Sample* scan, Sample* ahead, const Sample* src,
-                             const Sample* srcBelow, const RowPlan& plan) {
+void scaleRowPairLanesAvx512(Sample* scan, Sample* ahead, const Sample* src, const Sample* srcBelow,
+                             const RowPlan& plan) {
   lanesByFetch<Sample, Outputs::Pair>(scan, ahead, nullptr, src, srcBelow, plan);
   fillTail<Sample, kChannels>(scan, src, plan);
   meanTail<Sample, kChannels>(scan, ahead, scan, srcBelow, plan);
@@ -306,6 +314,25 @@ void scaleBelowAndAverageLanesAvx512(Sample* scan, Sample* ahead, const Sample* 
                                      const RowPlan& plan) {
   lanesByFetch<Sample, Outputs::BelowAverage>(scan, ahead, nullptr, nullptr, srcBelow, plan);
   meanTail<Sample, kChannels>(scan, ahead, scan, srcBelow, plan);
+}
+
+template <typename Sample, int kChannels>
+bool scaleBelowAndAverageStreamedLanesAvx512(Sample* scan, Sample* ahead, const Sample* srcBelow,
+                                             Sample* out, const RowPlan& plan) {
+  if (reinterpret_cast<std::uintptr_t>(out) % 64 != 0) return false;
+  lanesByFetch<Sample, Outputs::BelowAverageStreamed>(scan, ahead, nullptr, nullptr, srcBelow, plan,
+                                                      out);
+  meanTail<Sample, kChannels>(scan, ahead, scan, srcBelow, plan);
+  // What the streaming stores left: the body's last groups and the tail.
+  const PixelLanePlan& map = plan.pixelLanes;
+  int whole = std::min(map.fullLoadGroups, plan.steps.bodyLength / kGroup);
+  if (map.fetch == Fetch::Doubling) whole -= whole % 2;
+  const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(whole) * kGroup * kChannels;
+  std::memcpy(
+      out + from, scan + from,
+      (static_cast<std::size_t>(plan.dstWidth) * kChannels - static_cast<std::size_t>(from)) *
+          sizeof(Sample));
+  return true;
 }
 
 template <typename Sample, int kChannels>
@@ -325,18 +352,44 @@ void scaleRowPairLanesAvx512(Sample*, Sample*, const Sample*, const Sample*, con
 template <typename Sample, int kChannels>
 void scaleBelowAndAverageLanesAvx512(Sample*, Sample*, const Sample*, const RowPlan&) {}
 template <typename Sample, int kChannels>
+bool scaleBelowAndAverageStreamedLanesAvx512(Sample* scan, Sample* ahead, const Sample* srcBelow,
+                                             Sample* out, const RowPlan& plan) {
+  if (reinterpret_cast<std::uintptr_t>(out) % 64 != 0) return false;
+  lanesByFetch<Sample, Outputs::BelowAverageStreamed>(scan, ahead, nullptr, nullptr, srcBelow, plan,
+                                                      out);
+  meanTail<Sample, kChannels>(scan, ahead, scan, srcBelow, plan);
+  // What the streaming stores left: the body's last groups and the tail.
+  const PixelLanePlan& map = plan.pixelLanes;
+  int whole = std::min(map.fullLoadGroups, plan.steps.bodyLength / kGroup);
+  if (map.fetch == Fetch::Doubling) whole -= whole % 2;
+  const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(whole) * kGroup * kChannels;
+  std::memcpy(
+      out + from, scan + from,
+      (static_cast<std::size_t>(plan.dstWidth) * kChannels - static_cast<std::size_t>(from)) *
+          sizeof(Sample));
+  return true;
+}
+
+template <typename Sample, int kChannels>
 void scaleBelowAndAverageIntoLanesAvx512(Sample*, Sample*, const Sample*, const Sample*,
                                          const RowPlan&) {}
+template <typename Sample, int kChannels>
+bool scaleBelowAndAverageStreamedLanesAvx512(Sample*, Sample*, const Sample*, Sample*,
+                                             const RowPlan&) {
+  return false;
+}
 
 #endif
 
-#define INSTANTIATE_LANES(Sample, kChannels)                                                     \
-  template void scaleRowLanesAvx512<Sample, kChannels>(Sample*, const Sample*, const RowPlan&);  \
-  template void scaleRowPairLanesAvx512<Sample, kChannels>(Sample*, Sample*, const Sample*,      \
-                                                           const Sample*, const RowPlan&);       \
-  template void scaleBelowAndAverageLanesAvx512<Sample, kChannels>(Sample*, Sample*,             \
+#define INSTANTIATE_LANES(Sample, kChannels)                                                       \
+  template void scaleRowLanesAvx512<Sample, kChannels>(Sample*, const Sample*, const RowPlan&);    \
+  template void scaleRowPairLanesAvx512<Sample, kChannels>(Sample*, Sample*, const Sample*,        \
+                                                           const Sample*, const RowPlan&);         \
+  template void scaleBelowAndAverageLanesAvx512<Sample, kChannels>(Sample*, Sample*,               \
                                                                    const Sample*, const RowPlan&); \
-  template void scaleBelowAndAverageIntoLanesAvx512<Sample, kChannels>(                          \
-      Sample*, Sample*, const Sample*, const Sample*, const RowPlan&);
+  template void scaleBelowAndAverageIntoLanesAvx512<Sample, kChannels>(                            \
+      Sample*, Sample*, const Sample*, const Sample*, const RowPlan&);                             \
+  template bool scaleBelowAndAverageStreamedLanesAvx512<Sample, kChannels>(                        \
+      Sample*, Sample*, const Sample*, Sample*, const RowPlan&);
 INSTANTIATE_LANES(uint8_t, 4)
 INSTANTIATE_LANES(uint16_t, 2)

@@ -128,11 +128,23 @@ void scaleBelowAndAverageIntoPixels(Sample* out, Sample* lower, const Sample* up
       out, lower, upper, srcBelow, plan);
 }
 
+template <typename Sample, int kChannels>
+bool scaleBelowAndAverageStreamedPixels(Sample* scan, Sample* ahead, const Sample* srcBelow,
+                                        Sample* out, const RowPlan& plan) {
+  if constexpr (kWordPixels<Sample, kChannels>)
+    if (plan.route == RowRoute::Lanes && plan.pixelLanes.groupPixels == 16)
+      return scaleBelowAndAverageStreamedLanesAvx512<Sample, kChannels>(scan, ahead, srcBelow, out,
+                                                                        plan);
+  return false;
+}
+
 #define INSTANTIATE_PIXELS(Sample, kChannels)                                                  \
   template void scaleBelowAndAveragePixels<Sample, kChannels>(Sample*, Sample*, const Sample*, \
                                                               const RowPlan&);                 \
   template void scaleBelowAndAverageIntoPixels<Sample, kChannels>(                             \
-      Sample*, Sample*, const Sample*, const Sample*, const RowPlan&);
+      Sample*, Sample*, const Sample*, const Sample*, const RowPlan&);                         \
+  template bool scaleBelowAndAverageStreamedPixels<Sample, kChannels>(                         \
+      Sample*, Sample*, const Sample*, Sample*, const RowPlan&);
 INSTANTIATE_PIXELS(uint8_t, 2)
 INSTANTIATE_PIXELS(uint8_t, 3)
 INSTANTIATE_PIXELS(uint8_t, 4)

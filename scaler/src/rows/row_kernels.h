@@ -234,6 +234,13 @@ using AverageRowsIntoKernelOf = void (*)(Sample* out, const Sample* upper, const
 template <typename Sample>
 using ScaleBelowAndAverageIntoKernelOf = void (*)(Sample* out, Sample* lower, const Sample* upper,
                                                   const Sample* srcBelow, const RowPlan& plan);
+// scaleBelowAndAverage that also writes the mean to `out`, a destination
+// row, by streaming stores, where the plan's kernel can (else false, and
+// nothing written).
+template <typename Sample>
+using ScaleBelowAndAverageStreamedKernelOf = bool (*)(Sample* scan, Sample* ahead,
+                                                      const Sample* srcBelow, Sample* out,
+                                                      const RowPlan& plan);
 using ScaleRowKernel = ScaleRowKernelOf<uint8_t>;
 using ScaleRowPairKernel = ScaleRowPairKernelOf<uint8_t>;
 using AverageRowsKernel = AverageRowsKernelOf<uint8_t>;
@@ -287,6 +294,11 @@ void scaleBelowAndAveragePixels(Sample* scan, Sample* ahead, const Sample* srcBe
 template <typename Sample, int kChannels>
 void scaleBelowAndAverageIntoPixels(Sample* out, Sample* lower, const Sample* upper,
                                     const Sample* srcBelow, const RowPlan& plan);
+// The Lanes route's 4-byte pixels at the AVX-512 level, into a 64-byte
+// aligned `out`.
+template <typename Sample, int kChannels>
+bool scaleBelowAndAverageStreamedPixels(Sample* scan, Sample* ahead, const Sample* srcBelow,
+                                        Sample* out, const RowPlan& plan);
 
 // The Compress and Permute routes of pixels at the AVX-512 level: every
 // body pixel.
@@ -329,6 +341,12 @@ void scaleBelowAndAverageLanesAvx512(Sample* scan, Sample* ahead, const Sample* 
 template <typename Sample, int kChannels>
 void scaleBelowAndAverageIntoLanesAvx512(Sample* out, Sample* lower, const Sample* upper,
                                          const Sample* srcBelow, const RowPlan& plan);
+// scaleBelowAndAverageLanesAvx512, the whole groups' means also streamed to
+// `out` and the rest copied there; false (nothing written) unless `out` is
+// 64-byte aligned.
+template <typename Sample, int kChannels>
+bool scaleBelowAndAverageStreamedLanesAvx512(Sample* scan, Sample* ahead, const Sample* srcBelow,
+                                             Sample* out, const RowPlan& plan);
 
 // The Gathers route: writes the first *done body pixels (a multiple of 8)
 // and returns the cursor before pixel *done.

@@ -260,9 +260,12 @@ PixelLanePlan::Fetch windowsFor(const std::vector<int32_t>& positions,
 // The column map of the Lanes route, from one walk of the body: the
 // narrowest fetch that every group fits. Groups of 8 pixels (one 256-bit
 // register of 32-bit lanes), or of 16 for 4-byte pixels at the AVX-512
-// level, whose windows are 16 pixels each, but where those would gather:
-// 16 pixels by vpgatherdd measured nearly twice the time of the AVX2 kernel's
-// loads one by one on AMD's Zen 5.
+// level, whose windows are 16 pixels each, where those measured faster
+// than groups of 8 on AMD's Zen 5: halvings, shrinks beyond about 1.9
+// times and enlargements beyond about 1.07 times (16 pixels by vpgatherdd
+// in shrinks beyond about 3.9 times took nearly twice the time of the AVX2
+// kernel's loads one by one, and the mildest shrinks and enlargements,
+// whose windows come one or two a group, about a tenth more).
 void planPixelLanes(RowPlan& plan, int sampleBytes) {
   PixelLanePlan& lanes = plan.pixelLanes;
   const int pixelBytes = plan.channels * sampleBytes;
@@ -276,12 +279,17 @@ void planPixelLanes(RowPlan& plan, int sampleBytes) {
     lanes.averages = lanes.averages || cursor.averages();
     cursor.step();
   }
+  const BresenhamSteps& steps = plan.steps;
+  const bool everySecond = !lanes.averages && steps.wholeStep == 2 && steps.fractionStep == 0;
   int group = 8;
   lanes.fetch = windowsFor(positions, averaged, group);
   bool partnersInWindow = false;
   if (plan.level == SimdLevel::Avx512 && pixelBytes == 4) {
-    const PixelLanePlan::Fetch wide = windowsFor(positions, averaged, 16, &partnersInWindow);
-    if (wide != PixelLanePlan::Fetch::Gather) {
+    using Fetch = PixelLanePlan::Fetch;
+    const Fetch wide = windowsFor(positions, averaged, 16, &partnersInWindow);
+    const bool mild =
+        !everySecond && (wide == Fetch::TwoWindows || (wide == Fetch::Window && !partnersInWindow));
+    if (wide != Fetch::Gather && !mild) {
       group = 16;
       lanes.fetch = wide;
     }
@@ -290,9 +298,7 @@ void planPixelLanes(RowPlan& plan, int sampleBytes) {
   lanes.groups = (body + group - 1) / group;
   lanes.bases.assign(static_cast<std::size_t>(lanes.groups), 0);
   lanes.lanes.assign(static_cast<std::size_t>(lanes.groups) * group, 0);
-  const BresenhamSteps& steps = plan.steps;
-  if (!lanes.averages && steps.wholeStep == 2 && steps.fractionStep == 0)
-    lanes.fetch = PixelLanePlan::Fetch::EverySecond;
+  if (everySecond) lanes.fetch = PixelLanePlan::Fetch::EverySecond;
   // An exact doubling: pixel i is source pixel i / 2, the odd ones averaged.
   if (lanes.fetch == PixelLanePlan::Fetch::Window && (pixelBytes == 2 || pixelBytes == 4)) {
     bool doubling = true;

@@ -21,6 +21,9 @@ struct PlaneKernelsOf {
   AverageRowsIntoKernelOf<Sample> averageRowsInto;            // an averaged row straight into its place
   // The row below scaled and averaged with a scaled row, into two places.
   ScaleBelowAndAverageIntoKernelOf<Sample> scaleBelowAndAverageInto;
+  // Streamed planes: scaleBelowAndAverage with the mean streamed out to its
+  // destination row in the same pass, where the kernel has that form.
+  ScaleBelowAndAverageStreamedKernelOf<Sample> scaleBelowAndAverageStreamed = nullptr;
 };
 using PlaneKernels = PlaneKernelsOf<uint8_t>;
 
