@@ -147,35 +147,49 @@ struct ShapeCase {
 
 std::vector<ShapeCase> shapeCases() {
   const Method bresenham{"Bresenham", bresenhamPixels};
-  // The SSSE3 level beside the chosen one, where the CPU has it.
+  // The SSSE3 level beside the chosen one, where the CPU has it, and the
+  // AVX2 level where the chosen one is above it: each level against the
+  // same peers in the same run.
   const std::vector<SimdLevel> levels = supportedSimdLevels();
-  const bool ssse3 = std::find(levels.begin(), levels.end(), SimdLevel::Ssse3) != levels.end();
-  const auto withSsse3 = [ssse3](std::vector<Method> methods, ScaleFrame scale) {
+  const auto has = [&levels](SimdLevel level) {
+    return std::find(levels.begin(), levels.end(), level) != levels.end();
+  };
+  const bool ssse3 = has(SimdLevel::Ssse3);
+  const bool avx2 = has(SimdLevel::Avx512) && activeSimdLevel() == SimdLevel::Avx512;
+  const auto withLevels = [ssse3, avx2](std::vector<Method> methods, ScaleFrame scale,
+                                        ScaleFrame scaleAvx2) {
+    if (avx2) methods.insert(methods.begin() + 1, Method{"BresenhamAvx2", std::move(scaleAvx2)});
     if (ssse3) methods.insert(methods.begin() + 1, Method{"BresenhamSsse3", std::move(scale)});
     return methods;
   };
   const Method openCv{"OpenCvNearest", openCvNearest};
   const Method yuvPlane{"LibyuvNone", libyuvPlane};
   const ScaleFrame pixelsSsse3 = atLevel<SimdLevel::Ssse3, bresenhamPixels>;
+  const ScaleFrame pixelsAvx2 = atLevel<SimdLevel::Avx2, bresenhamPixels>;
   return {
       {{"PlaneRegion", Layout::Pixels, CV_8UC1, true},
-       withSsse3({bresenham, yuvPlane, openCv}, pixelsSsse3)},
+       withLevels({bresenham, yuvPlane, openCv}, pixelsSsse3, pixelsAvx2)},
       {{"Pixels2", Layout::Pixels, CV_8UC2, false},
-       withSsse3({bresenham, {"LibyuvNone", libyuvPixels<libyuv::UVScale>}, openCv}, pixelsSsse3)},
+       withLevels({bresenham, {"LibyuvNone", libyuvPixels<libyuv::UVScale>}, openCv}, pixelsSsse3,
+                  pixelsAvx2)},
       {{"Pixels3", Layout::Pixels, CV_8UC3, false},
-       withSsse3({bresenham, {"LibyuvNone", libyuvPixels<libyuv::RGBScale>}, openCv}, pixelsSsse3)},
+       withLevels({bresenham, {"LibyuvNone", libyuvPixels<libyuv::RGBScale>}, openCv}, pixelsSsse3,
+                  pixelsAvx2)},
       {{"Pixels4", Layout::Pixels, CV_8UC4, false},
-       withSsse3({bresenham, {"LibyuvNone", libyuvPixels<libyuv::ARGBScale>}, openCv},
-                 pixelsSsse3)},
+       withLevels({bresenham, {"LibyuvNone", libyuvPixels<libyuv::ARGBScale>}, openCv},
+                  pixelsSsse3, pixelsAvx2)},
       {{"Plane16", Layout::Pixels, CV_16UC1, false},
-       withSsse3({bresenham, yuvPlane, openCv}, pixelsSsse3)},
-      {{"Pixels16x3", Layout::Pixels, CV_16UC3, false}, withSsse3({bresenham, openCv}, pixelsSsse3)},
+       withLevels({bresenham, yuvPlane, openCv}, pixelsSsse3, pixelsAvx2)},
+      {{"Pixels16x3", Layout::Pixels, CV_16UC3, false},
+       withLevels({bresenham, openCv}, pixelsSsse3, pixelsAvx2)},
       {{"I420", Layout::I420, CV_8UC1, false},
-       withSsse3({{"Bresenham", bresenhamI420}, {"LibyuvNone", libyuvI420}},
-                 atLevel<SimdLevel::Ssse3, bresenhamI420>)},
+       withLevels({{"Bresenham", bresenhamI420}, {"LibyuvNone", libyuvI420}},
+                  atLevel<SimdLevel::Ssse3, bresenhamI420>,
+                  atLevel<SimdLevel::Avx2, bresenhamI420>)},
       {{"NV12", Layout::NV12, CV_8UC1, false},
-       withSsse3({{"Bresenham", bresenhamNV12}, {"LibyuvNone", libyuvNV12}},
-                 atLevel<SimdLevel::Ssse3, bresenhamNV12>)},
+       withLevels({{"Bresenham", bresenhamNV12}, {"LibyuvNone", libyuvNV12}},
+                  atLevel<SimdLevel::Ssse3, bresenhamNV12>,
+                  atLevel<SimdLevel::Avx2, bresenhamNV12>)},
   };
 }
 

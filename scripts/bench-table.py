@@ -167,10 +167,12 @@ def print_shapes(shapes, memory, level):
         cases = shapes.get(shape)
         if not cases:
             continue
-        ours_methods = {"Bresenham", "BresenhamSsse3"}
+        ours_methods = {"Bresenham", "BresenhamSsse3", "BresenhamAvx2"}
         peers = sorted({m for row in cases.values() for m in row} - ours_methods,
                        key=["LibyuvNone", "OpenCvNearest"].index)
-        ssse3 = any("BresenhamSsse3" in row for row in cases.values())
+        levels = [(name, label) for name, label in (("BresenhamAvx2", "avx2"),
+                                                    ("BresenhamSsse3", "ssse3"))
+                  if any(name in row for row in cases.values())]
         labels = {"LibyuvNone": "yuv none", "OpenCvNearest": "CV nearest"}
         print()
         print(f"{title}, {level} level: Bresenham time / each peer's (CPU time, one thread)")
@@ -179,8 +181,7 @@ def print_shapes(shapes, memory, level):
         if len(peers) > 1:
             header.append("/ faster peer")
         header += ["target", "source bytes Bresenham / point", "Bresenham GB/s moved", ""]
-        if ssse3:
-            header.append("ssse3 / faster peer")
+        header += [f"{label} / faster peer" for _, label in levels]
         rows = []
         for key, row in cases.items():
             if "Bresenham" not in row or not all(p in row for p in peers):
@@ -199,10 +200,9 @@ def print_shapes(shapes, memory, level):
                       f"{source_ratio:.2f}" if source_ratio != 1.0 else "",
                       gigabytes(moved) + (f" ({moved / copy:.0%} of copy)" if copy else ""),
                       "" if faster <= target else "miss"]
-            if ssse3:
-                fastest_peer = min(row[p]["cpu_time"] for p in peers)
-                cells.append(f"{row['BresenhamSsse3']['cpu_time'] / fastest_peer:.2f}"
-                             if "BresenhamSsse3" in row else "")
+            fastest_peer = min(row[p]["cpu_time"] for p in peers)
+            cells += [f"{row[name]['cpu_time'] / fastest_peer:.2f}" if name in row else ""
+                      for name, _ in levels]
             rows.append(cells)
         table(header, rows)
 

@@ -13,6 +13,7 @@
 #include "pixel_functions.h"
 #include "scaler_oracle.h"
 #include "simd_levels.h"
+#include "streaming_copy.h"
 #include "strided_image.h"
 
 namespace {
@@ -163,10 +164,11 @@ TYPED_TEST(PixelScaling, ThreadedEqualsSingleThreaded) {
 
 // Pixels of 2 to 4 bytes (8-bit RGBA, RGB and UV, 16-bit samples and
 // pairs) take 32-bit lanes and 6-byte ones (16-bit RGB) 64-bit lanes: each
-// way of fetching them (windows of 8, 16, 24 and 32 pixels, every second
-// pixel, exact doublings, loads one by one, of a pixel with its
+// way of fetching them (one to four windows of a group's size, every
+// second pixel, exact doublings, loads one by one, of a pixel with its
 // neighbour), rows of 8K frames and more, shrinks by x3, x4, x5 and more,
-// and rows whose ends fall at every place in a group.
+// and rows whose ends fall at every place in a group of 8 or 16, with
+// windows that pass the row's end.
 TYPED_TEST(PixelScaling, PixelsInLanesOfWideRowsMatchTheClosedForm) {
   using Sample = TypeParam;
   std::vector<int> pixelChannels = {static_cast<int>(4 / sizeof(Sample)),
@@ -179,15 +181,17 @@ TYPED_TEST(PixelScaling, PixelsInLanesOfWideRowsMatchTheClosedForm) {
              {7680, 2560}, {9580, 1920}, {1920, 9580}, {30001, 4003}, {4003, 30001}, {12000, 6999},
              {7680, 1536}, {7681, 960}, {30001, 2999}, {7680, 1920}, {7681, 2047}})
       all.push_back({sw, 3, dw, 4, channels});
-    // Rows of a few groups, their ends at every place; 2 -> 3 rows take the
-    // row below into a mean with the row above, 5 -> 3 both rows afresh.
-    for (int dw = 1; dw <= 24; ++dw)
-      for (const int sw : {1, 2, 7, 8, 9, 15, 16, 17, dw, 2 * dw, 3 * dw, 3 * dw + 1, 4 * dw,
-                           4 * dw + 3, 5 * dw, 5 * dw - 1})
-        for (const auto& [sh, dh] : {std::pair{2, 3}, std::pair{5, 3}})
-          all.push_back({sw, sh, dw, dh, channels});
+    // Rows of a few groups (of 8 and of 16 lanes), their ends at every place;
+    // 2 -> 3 rows take the row below into a mean with the row above, 5 -> 3
+    // both rows afresh.
+    for (int dw = 1; dw <= 40; ++dw)
+      for (const int sw : {1, 2, 7, 8, 9, 15, 16, 17, 31, 33, dw - 1, dw, dw + 1, 2 * dw, 3 * dw,
+                           3 * dw + 1, 4 * dw, 4 * dw + 3, 5 * dw, 5 * dw - 1})
+        if (sw >= 1)
+          for (const auto& [sh, dh] : {std::pair{2, 3}, std::pair{5, 3}})
+            all.push_back({sw, sh, dw, dh, channels});
     // Exact doublings, their last pairs of groups at every place.
-    for (int sw = 8; sw <= 40; ++sw) all.push_back({sw, 2, 2 * sw, 3, channels});
+    for (int sw = 8; sw <= 72; ++sw) all.push_back({sw, 2, 2 * sw, 3, channels});
   }
   std::mt19937 rng(2024);
   atEverySimdLevel([&] {
@@ -202,6 +206,59 @@ TYPED_TEST(PixelScaling, PixelsInLanesOfWideRowsMatchTheClosedForm) {
       ASSERT_TRUE(images.dst.paddingIntact()) << describe(s);
     }
   });
+}
+
+// Planes of 4-byte pixels written by streaming stores (the threshold
+// lowered to nothing): where the destination rows start on 64-byte
+// boundaries the means stream out while the row below is scaled, elsewhere
+// they go by copies; both match the closed form and write nothing between
+// the rows.
+TYPED_TEST(PixelScaling, StreamedPlanesOfFourBytePixelsMatchTheClosedForm) {
+  using Sample = TypeParam;
+  constexpr int kChannels = static_cast<int>(4 / sizeof(Sample));
+  constexpr std::ptrdiff_t kLine = 64 / sizeof(Sample);  // samples of a cache line
+  constexpr Sample kGuard = static_cast<Sample>(0x5A5A);
+  std::mt19937 rng(77);
+  std::vector<Shape> all = {{640, 4, 1280, 9, kChannels},  {100, 7, 300, 20, kChannels},
+                            {64, 5, 63, 11, kChannels},    {1900, 3, 1920, 5, kChannels},
+                            {1920, 5, 1900, 7, kChannels}, {40, 3, 200, 8, kChannels}};
+  std::uniform_int_distribution<int> length(1, 200);
+  for (int i = 0; i < 60; ++i)
+    all.push_back({length(rng), length(rng), length(rng), length(rng), kChannels});
+  const std::size_t threshold = streamingThreshold();
+  setStreamingThreshold(0);
+  atEverySimdLevel([&] {
+    for (const Shape& s : all) {
+      Images<Sample> images(s, rng);
+      const std::vector<Sample> expected = images.expected(s, 0.5f);
+      const std::ptrdiff_t rowSamples = static_cast<std::ptrdiff_t>(s.dstWidth) * kChannels;
+      const std::ptrdiff_t stride = (rowSamples + kLine - 1) / kLine * kLine;
+      for (const std::ptrdiff_t shift : {std::ptrdiff_t{0}, std::ptrdiff_t{kChannels}}) {
+        std::vector<Sample> buffer(static_cast<std::size_t>(stride * s.dstHeight + 2 * kLine),
+                                   kGuard);
+        const std::ptrdiff_t misalignment =
+            static_cast<std::ptrdiff_t>(reinterpret_cast<std::uintptr_t>(buffer.data()) % 64 /
+                                        sizeof(Sample));
+        Sample* dst = buffer.data() + (kLine - misalignment) % kLine + shift;
+        ASSERT_EQ(PixelFunctions<Sample>::whole(dst, stride, images.src.rowZero(),
+                                                images.src.stride(), s.srcWidth, s.srcHeight,
+                                                s.dstWidth, s.dstHeight, kChannels, 0.5f),
+                  BRESENHAM_SCALER_OK);
+        for (int y = 0; y < s.dstHeight; ++y)
+          ASSERT_TRUE(std::equal(dst + y * stride, dst + y * stride + rowSamples,
+                                 expected.begin() + y * rowSamples))
+              << describe(s) << " row " << y << " shifted by " << shift;
+        std::size_t written = 0;
+        for (const Sample sample : buffer) written += sample != kGuard ? 1 : 0;
+        std::size_t unguarded = 0;
+        for (int y = 0; y < s.dstHeight; ++y)
+          for (std::ptrdiff_t i = 0; i < rowSamples; ++i)
+            unguarded += dst[y * stride + i] != kGuard ? 1 : 0;
+        ASSERT_EQ(written, unguarded) << describe(s) << ": samples written between the rows";
+      }
+    }
+  });
+  setStreamingThreshold(threshold);
 }
 
 TEST(PixelScaling16, AveragesTheLargestSamplesWithoutOverflow) {

@@ -114,6 +114,49 @@ TEST(SimdLevels, PixelsOfTwoToSixBytesTakeLanesAtTheAvx2Level) {
   EXPECT_EQ(makeRowPlan(640, 1280, 0.5f, SimdLevel::Ssse3, 4, 1).route, RowRoute::Walkers);
 }
 
+// At the AVX-512 level, 4-byte pixels take lanes in groups of 16, each
+// fetch over 16-pixel windows, but where those would gather and in the
+// mildest shrinks and enlargements (groups of 8 then, by the AVX2 kernels);
+// 2-byte pixels take lanes in shrinks by x2 and more, byte maps otherwise.
+TEST(SimdLevels, PixelsTakeLanesOfSixteenAtTheAvx512Level) {
+  using Fetch = PixelLanePlan::Fetch;
+  struct Expected {
+    int srcWidth, dstWidth;
+    Fetch fetch;
+    int group;
+    bool partnersInWindow;
+  };
+  const Expected table[] = {
+      {640, 1281, Fetch::Window, 16, true},       {5120, 7680, Fetch::Window, 16, true},
+      {1900, 1920, Fetch::Window, 8, false},      {17, 16, Fetch::Window, 8, false},
+      {1920, 1900, Fetch::TwoWindows, 8, false},  {1280, 640, Fetch::EverySecond, 16, false},
+      {1920, 1000, Fetch::TwoWindows, 8, false},  {100, 107, Fetch::Window, 16, true},
+      {1920, 640, Fetch::ThreeWindows, 16, false}, {2560, 640, Fetch::FourWindows, 16, false},
+      {640, 1280, Fetch::Doubling, 16, false},    {3192, 640, Fetch::Gather, 8, false},
+  };
+  for (const Expected& e : table)
+    for (const auto& [channels, sampleBytes] : {std::pair{4, 1}, std::pair{2, 2}}) {
+      const RowPlan plan =
+          makeRowPlan(e.srcWidth, e.dstWidth, 0.5f, SimdLevel::Avx512, channels, sampleBytes);
+      EXPECT_EQ(plan.route, RowRoute::Lanes) << e.srcWidth << " -> " << e.dstWidth;
+      EXPECT_EQ(plan.pixelLanes.fetch, e.fetch) << e.srcWidth << " -> " << e.dstWidth;
+      EXPECT_EQ(plan.pixelLanes.groupPixels, e.group) << e.srcWidth << " -> " << e.dstWidth;
+      EXPECT_EQ(plan.pixelLanes.partnersInWindow, e.partnersInWindow)
+          << e.srcWidth << " -> " << e.dstWidth;
+    }
+  for (const auto& [channels, sampleBytes] : {std::pair{2, 1}, std::pair{1, 2}}) {
+    EXPECT_EQ(makeRowPlan(1920, 640, 0.5f, SimdLevel::Avx512, channels, sampleBytes).route,
+              RowRoute::Lanes);
+    EXPECT_EQ(makeRowPlan(1280, 640, 0.5f, SimdLevel::Avx512, channels, sampleBytes)
+                  .pixelLanes.groupPixels,
+              8);
+    EXPECT_EQ(makeRowPlan(1920, 1900, 0.5f, SimdLevel::Avx512, channels, sampleBytes).route,
+              RowRoute::Compress);
+    EXPECT_EQ(makeRowPlan(640, 1281, 0.5f, SimdLevel::Avx512, channels, sampleBytes).route,
+              RowRoute::Permute);
+  }
+}
+
 // Widths about the limits of the routes: where the compress and permute
 // maps once stopped (16,384 samples), the 16-bit permute lanes (32,768),
 // rows of 8K frames of 4-byte pixels, and odd widths where a 64-byte

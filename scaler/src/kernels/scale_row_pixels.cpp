@@ -1,6 +1,7 @@
-// The fast kernels of pixels of several samples: byte maps at the AVX-512
-// level (scale_row_pixels_avx512.cpp), AVX2 gathers for 8-bit pixels
-// (scale_row_pixels_avx2.cpp) where the plan takes them, cursors
+// The fast kernels of pixels of several samples: 32-bit lanes at the AVX2
+// and AVX-512 levels (scale_row_lanes_avx2.cpp, scale_row_lanes_avx512.cpp),
+// byte maps at the AVX-512 level (scale_row_pixels_avx512.cpp), AVX2 gathers
+// for 8-bit pixels (scale_row_pixels_avx2.cpp) where the plan takes them, cursors
 // (cursor_walk.h) for the rest of the row and everywhere else.
 #include "cursor_walk.h"
 #include "row_kernels.h"
@@ -13,12 +14,22 @@ template <typename Sample, int kChannels>
 constexpr bool kLanePixels = (kChannels * sizeof(Sample) >= 2 && kChannels * sizeof(Sample) <= 4) ||
                              kChannels * sizeof(Sample) == 6;
 
+// Pixels of 4 bytes, which the Lanes route takes 16 at a time at the
+// AVX-512 level (the plan's groups of 16).
+template <typename Sample, int kChannels>
+constexpr bool kWordPixels = kChannels * sizeof(Sample) == 4;
+
 }  // namespace
 
 template <typename Sample, int kChannels>
 void scaleRowPixels(Sample* __restrict dst, const Sample* __restrict src, const RowPlan& plan) {
   if constexpr (kLanePixels<Sample, kChannels>)
-    if (plan.route == RowRoute::Lanes) return scaleRowLanesAvx2<Sample, kChannels>(dst, src, plan);
+    if (plan.route == RowRoute::Lanes) {
+      if constexpr (kWordPixels<Sample, kChannels>)
+        if (plan.pixelLanes.groupPixels == 16)
+          return scaleRowLanesAvx512<Sample, kChannels>(dst, src, plan);
+      return scaleRowLanesAvx2<Sample, kChannels>(dst, src, plan);
+    }
   if (plan.route == RowRoute::Copy) {
     std::memcpy(dst, src, static_cast<std::size_t>(plan.dstWidth) * kChannels * sizeof(Sample));
     return;
@@ -49,8 +60,12 @@ template <typename Sample, int kChannels>
 void scaleRowPairPixels(Sample* scan, Sample* ahead, const Sample* src, const Sample* srcBelow,
                         const RowPlan& plan) {
   if constexpr (kLanePixels<Sample, kChannels>)
-    if (plan.route == RowRoute::Lanes)
+    if (plan.route == RowRoute::Lanes) {
+      if constexpr (kWordPixels<Sample, kChannels>)
+        if (plan.pixelLanes.groupPixels == 16)
+          return scaleRowPairLanesAvx512<Sample, kChannels>(scan, ahead, src, srcBelow, plan);
       return scaleRowPairLanesAvx2<Sample, kChannels>(scan, ahead, src, srcBelow, plan);
+    }
   if constexpr (sizeof(Sample) == 1) {
     if (plan.route == RowRoute::Gathers && plan.level == SimdLevel::WasmSimd128) {
       int done = 0;
@@ -87,8 +102,12 @@ template <typename Sample, int kChannels>
 void scaleBelowAndAveragePixels(Sample* scan, Sample* ahead, const Sample* srcBelow,
                                 const RowPlan& plan) {
   if constexpr (kLanePixels<Sample, kChannels>)
-    if (plan.route == RowRoute::Lanes)
+    if (plan.route == RowRoute::Lanes) {
+      if constexpr (kWordPixels<Sample, kChannels>)
+        if (plan.pixelLanes.groupPixels == 16)
+          return scaleBelowAndAverageLanesAvx512<Sample, kChannels>(scan, ahead, srcBelow, plan);
       return scaleBelowAndAverageLanesAvx2<Sample, kChannels>(scan, ahead, srcBelow, plan);
+    }
   scaleBelowAndAverageBy<Sample, scaleRowPixels<Sample, kChannels>, averageRowsFast>(scan, ahead,
                                                                                      srcBelow, plan);
 }
@@ -97,9 +116,14 @@ template <typename Sample, int kChannels>
 void scaleBelowAndAverageIntoPixels(Sample* out, Sample* lower, const Sample* upper,
                                     const Sample* srcBelow, const RowPlan& plan) {
   if constexpr (kLanePixels<Sample, kChannels>)
-    if (plan.route == RowRoute::Lanes)
+    if (plan.route == RowRoute::Lanes) {
+      if constexpr (kWordPixels<Sample, kChannels>)
+        if (plan.pixelLanes.groupPixels == 16)
+          return scaleBelowAndAverageIntoLanesAvx512<Sample, kChannels>(out, lower, upper,
+                                                                        srcBelow, plan);
       return scaleBelowAndAverageIntoLanesAvx2<Sample, kChannels>(out, lower, upper, srcBelow,
                                                                   plan);
+    }
   if constexpr (sizeof(Sample) == 1) {
     if (plan.route == RowRoute::Gathers && plan.level == SimdLevel::WasmSimd128) {
       int done = 0;
@@ -120,11 +144,23 @@ void scaleBelowAndAverageIntoPixels(Sample* out, Sample* lower, const Sample* up
       out, lower, upper, srcBelow, plan);
 }
 
+template <typename Sample, int kChannels>
+bool scaleBelowAndAverageStreamedPixels(Sample* scan, Sample* ahead, const Sample* srcBelow,
+                                        Sample* out, const RowPlan& plan) {
+  if constexpr (kWordPixels<Sample, kChannels>)
+    if (plan.route == RowRoute::Lanes && plan.pixelLanes.groupPixels == 16)
+      return scaleBelowAndAverageStreamedLanesAvx512<Sample, kChannels>(scan, ahead, srcBelow, out,
+                                                                        plan);
+  return false;
+}
+
 #define INSTANTIATE_PIXELS(Sample, kChannels)                                                  \
   template void scaleBelowAndAveragePixels<Sample, kChannels>(Sample*, Sample*, const Sample*, \
                                                               const RowPlan&);                 \
   template void scaleBelowAndAverageIntoPixels<Sample, kChannels>(                             \
-      Sample*, Sample*, const Sample*, const Sample*, const RowPlan&);
+      Sample*, Sample*, const Sample*, const Sample*, const RowPlan&);                         \
+  template bool scaleBelowAndAverageStreamedPixels<Sample, kChannels>(                         \
+      Sample*, Sample*, const Sample*, Sample*, const RowPlan&);
 INSTANTIATE_PIXELS(uint8_t, 2)
 INSTANTIATE_PIXELS(uint8_t, 3)
 INSTANTIATE_PIXELS(uint8_t, 4)

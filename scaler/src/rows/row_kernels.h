@@ -40,30 +40,33 @@ struct PixelBytePlan {
 
 // The column map of pixels of 2 to 4 bytes as 32-bit lanes (and of 6-byte
 // ones as 64-bit lanes, by gathers alone), worked out once per
-// plane: for each group of 8 destination pixels, the source pixel its
-// windows start at, and per lane the source pixel (its offset in the
-// windows, or its index in the row for gathers) with bit 31 set where the
-// pixel averages with the next.
+// plane: for each group of G destination pixels (8, or 16 for 4-byte
+// pixels at the AVX-512 level), the source pixel its windows start at, and
+// per lane the source pixel (its offset in the windows, or its index in
+// the row for gathers) with bit 31 set where the pixel averages with the
+// next. A window is G pixels.
 struct PixelLanePlan {
   enum class Fetch {
-    Window,      // offsets up to 7: 8 pixels from `base`, partners from `base + 1`
-    TwoWindows,  // offsets and partners up to 15: 16 pixels from `base`
-    EverySecond,  // the even pixels of 16 from `base`, never averaged
+    Window,      // offsets up to G - 1: G pixels from `base`, partners from `base + 1`
+    TwoWindows,  // offsets and partners up to 2 G - 1: 2 G pixels from `base`
+    EverySecond,  // the even pixels of 2 G from `base`, never averaged
     Gather,      // any shrink: each lane's pixel and partner loaded alone
-    Doubling,    // exact x2 of 2- and 4-byte pixels: 8 pixels and their means
+    Doubling,    // exact x2 of 2- and 4-byte pixels: G pixels and their means
                  // with the next, interleaved
     Words,       // shrinks of 2-byte pixels to about 1.9 times: 16 pixels from
                  // `base` by one vpermd and one pshufb of pixels and partners
-    ThreeWindows,  // offsets and partners up to 23: 24 pixels from `base`
-    FourWindows,   // offsets and partners up to 31: 32 pixels from `base`
+    ThreeWindows,  // offsets and partners up to 3 G - 1: 3 G pixels from `base`
+    FourWindows,   // offsets and partners up to 4 G - 1: 4 G pixels from `base`
   };
   Fetch fetch = Fetch::Window;
   bool averages = false;  // whether any pixel averages
+  int groupPixels = 8;    // G
+  bool partnersInWindow = false;  // Window: every partner too within G - 1
   int groups = 0;         // the last one may be partial
   int fullLoadGroups = 0;  // groups whose windows (a gather's pixels and the
                            // pixels after them) lie wholly in the row
   std::vector<int32_t> bases;
-  std::vector<int32_t> lanes;  // 8 per group
+  std::vector<int32_t> lanes;  // G per group
   // Words: per group, the window's dwords for each 128-bit half (8), and
   // the bytes of those that make its 4 pixels, then their partners (32).
   std::vector<int32_t> wordDwords;
@@ -102,8 +105,8 @@ enum class RowRoute {
   Permute,       // AVX-512 enlargements: 64 samples from one 64-byte window
                  // (64 bytes of pixels from one 128-byte window)
   Gathers,       // AVX2, AVX-512: 8-bit pixels of 2 to 4 channels, 8 by two gathers
-  Lanes,         // AVX2: pixels of 2 to 4 bytes as 32-bit lanes, by a column map
-                 // (and 6-byte pixels as 64-bit lanes)
+  Lanes,         // AVX2, AVX-512: pixels of 2 to 4 bytes as 32-bit lanes, by a
+                 // column map (and 6-byte pixels as 64-bit lanes)
   Walkers,       // anything else: interleaved cursors
 };
 
@@ -175,7 +178,8 @@ struct RowPlan {
   // The Compress and Permute routes of the AVX-512 level, over bytes: of
   // single samples, or of pixels of several bytes.
   PixelBytePlan pixelBytes;
-  // 4- and 2-byte pixels at the AVX2 level.
+  // Pixels of 2 to 4 and 6 bytes at the AVX2 level, 4-byte pixels and
+  // 2-byte ones in shrinks at the AVX-512 level.
   PixelLanePlan pixelLanes;
   // Single samples at the AVX2 level, shrinks by more than x2.
   ChunkShufflePlan chunkShuffles;
@@ -220,6 +224,13 @@ using AverageRowsIntoKernelOf = void (*)(Sample* out, const Sample* upper, const
 template <typename Sample>
 using ScaleBelowAndAverageIntoKernelOf = void (*)(Sample* out, Sample* lower, const Sample* upper,
                                                   const Sample* srcBelow, const RowPlan& plan);
+// scaleBelowAndAverage that also writes the mean to `out`, a destination
+// row, by streaming stores, where the plan's kernel can (else false, and
+// nothing written).
+template <typename Sample>
+using ScaleBelowAndAverageStreamedKernelOf = bool (*)(Sample* scan, Sample* ahead,
+                                                      const Sample* srcBelow, Sample* out,
+                                                      const RowPlan& plan);
 using ScaleRowKernel = ScaleRowKernelOf<uint8_t>;
 using ScaleRowPairKernel = ScaleRowPairKernelOf<uint8_t>;
 using AverageRowsKernel = AverageRowsKernelOf<uint8_t>;
@@ -273,6 +284,11 @@ void scaleBelowAndAveragePixels(Sample* scan, Sample* ahead, const Sample* srcBe
 template <typename Sample, int kChannels>
 void scaleBelowAndAverageIntoPixels(Sample* out, Sample* lower, const Sample* upper,
                                     const Sample* srcBelow, const RowPlan& plan);
+// The Lanes route's 4-byte pixels at the AVX-512 level, into a 64-byte
+// aligned `out`.
+template <typename Sample, int kChannels>
+bool scaleBelowAndAverageStreamedPixels(Sample* scan, Sample* ahead, const Sample* srcBelow,
+                                        Sample* out, const RowPlan& plan);
 
 // The Compress and Permute routes of pixels at the AVX-512 level: every
 // body pixel.
@@ -301,6 +317,26 @@ void scaleBelowAndAverageLanesAvx2(Sample* scan, Sample* ahead, const Sample* sr
 template <typename Sample, int kChannels>
 void scaleBelowAndAverageIntoLanesAvx2(Sample* out, Sample* lower, const Sample* upper,
                                        const Sample* srcBelow, const RowPlan& plan);
+
+// The same for 4-byte pixels at the AVX-512 level, 16 lanes a register
+// (the plan's groups of 16): 8-bit RGBA and 16-bit pairs.
+template <typename Sample, int kChannels>
+void scaleRowLanesAvx512(Sample* dst, const Sample* src, const RowPlan& plan);
+template <typename Sample, int kChannels>
+void scaleRowPairLanesAvx512(Sample* scan, Sample* ahead, const Sample* src,
+                             const Sample* srcBelow, const RowPlan& plan);
+template <typename Sample, int kChannels>
+void scaleBelowAndAverageLanesAvx512(Sample* scan, Sample* ahead, const Sample* srcBelow,
+                                     const RowPlan& plan);
+template <typename Sample, int kChannels>
+void scaleBelowAndAverageIntoLanesAvx512(Sample* out, Sample* lower, const Sample* upper,
+                                         const Sample* srcBelow, const RowPlan& plan);
+// scaleBelowAndAverageLanesAvx512, the whole groups' means also streamed to
+// `out` and the rest copied there; false (nothing written) unless `out` is
+// 64-byte aligned.
+template <typename Sample, int kChannels>
+bool scaleBelowAndAverageStreamedLanesAvx512(Sample* scan, Sample* ahead, const Sample* srcBelow,
+                                             Sample* out, const RowPlan& plan);
 
 // The Gathers route: writes the first *done body pixels (a multiple of 8)
 // and returns the cursor before pixel *done.

@@ -67,19 +67,24 @@ RowRoute routeFor(int srcWidth, int dstWidth, const BresenhamSteps& steps, SimdL
   return RowRoute::Walkers;
 }
 
-// Pixels of several samples: byte maps at the AVX-512 level while byte
-// positions fit 32-bit lanes, and gathers for 8-bit ones where the level has
-// them and the byte offsets and fractions fit 32-bit lanes.
+// Pixels of several samples: 32-bit lanes at the AVX2 level, and at the
+// AVX-512 level where they measured faster than its byte maps (4-byte
+// pixels, 16 lanes a register; 2-byte pixels in shrinks by x2 and more);
+// byte maps there otherwise while byte positions fit 32-bit lanes; gathers
+// for 8-bit ones where the level has them and the byte offsets and
+// fractions fit 32-bit lanes.
 RowRoute pixelRouteFor(int srcWidth, int dstWidth, SimdLevel level, int pixelBytes,
                        int sampleBytes) {
   if (srcWidth == dstWidth) return RowRoute::Copy;
+  const bool lanePixels = (pixelBytes >= 2 && pixelBytes <= 4) || pixelBytes == 6;
+  const bool laneWidths = srcWidth < (1 << 28) && dstWidth < (1 << 28);
+  const bool lanesAtAvx512 = pixelBytes == 4 || (pixelBytes == 2 && srcWidth >= 2LL * dstWidth);
+  if (level == SimdLevel::Avx512 && lanesAtAvx512 && laneWidths) return RowRoute::Lanes;
   constexpr long long kByteLimit = (1LL << 31) - 256;
   if (level == SimdLevel::Avx512 && static_cast<long long>(srcWidth) * pixelBytes < kByteLimit &&
       static_cast<long long>(dstWidth) * pixelBytes < kByteLimit)
     return srcWidth > dstWidth ? RowRoute::Compress : RowRoute::Permute;
-  const bool lanePixels = (pixelBytes >= 2 && pixelBytes <= 4) || pixelBytes == 6;
-  if (level == SimdLevel::Avx2 && lanePixels && srcWidth < (1 << 28) && dstWidth < (1 << 28))
-    return RowRoute::Lanes;
+  if (level == SimdLevel::Avx2 && lanePixels && laneWidths) return RowRoute::Lanes;
   const bool gathers =
       level == SimdLevel::Avx2 || level == SimdLevel::Avx512 || level == SimdLevel::WasmSimd128;
   if (gathers && sampleBytes == 1 && srcWidth < (1 << 28) && dstWidth < (1 << 29))
@@ -193,14 +198,43 @@ void planWords(PixelLanePlan& lanes) {
   lanes.fetch = PixelLanePlan::Fetch::Words;
 }
 
+// The narrowest windowed fetch that every group of `group` pixels fits, from
+// the widest reach of a group from its first pixel: of its pixels, and of
+// its pixels and partners; Gather where none does.
+PixelLanePlan::Fetch windowsFor(const std::vector<int32_t>& positions,
+                                const std::vector<bool>& averaged, int group,
+                                bool* partnersInWindow = nullptr) {
+  const int body = static_cast<int>(positions.size());
+  long long reach = 0, reachWithPartners = 0;
+  for (int first = 0; first < body; first += group) {
+    const int end = std::min(body, first + group);
+    for (int i = first; i < end; ++i) {
+      const long long offset = positions[static_cast<std::size_t>(i)] - positions[static_cast<std::size_t>(first)];
+      reach = std::max(reach, offset);
+      reachWithPartners = std::max(reachWithPartners, offset + averaged[static_cast<std::size_t>(i)]);
+    }
+  }
+  if (partnersInWindow != nullptr) *partnersInWindow = reachWithPartners < group;
+  return reach < group                    ? PixelLanePlan::Fetch::Window
+         : reachWithPartners < 2 * group ? PixelLanePlan::Fetch::TwoWindows
+         : reachWithPartners < 3 * group ? PixelLanePlan::Fetch::ThreeWindows
+         : reachWithPartners < 4 * group ? PixelLanePlan::Fetch::FourWindows
+                                         : PixelLanePlan::Fetch::Gather;
+}
+
 // The column map of the Lanes route, from one walk of the body: the
-// narrowest fetch that every group fits.
+// narrowest fetch that every group fits. Groups of 8 pixels (one 256-bit
+// register of 32-bit lanes), or of 16 for 4-byte pixels at the AVX-512
+// level, whose windows are 16 pixels each, where those measured faster
+// than groups of 8 on AMD's Zen 5: halvings, shrinks beyond about 1.9
+// times and enlargements beyond about 1.07 times (16 pixels by vpgatherdd
+// in shrinks beyond about 3.9 times took nearly twice the time of the AVX2
+// kernel's loads one by one, and the mildest shrinks and enlargements,
+// whose windows come one or two a group, about a tenth more).
 void planPixelLanes(RowPlan& plan, int sampleBytes) {
   PixelLanePlan& lanes = plan.pixelLanes;
+  const int pixelBytes = plan.channels * sampleBytes;
   const int body = plan.steps.bodyLength;
-  lanes.groups = (body + 7) / 8;
-  lanes.bases.assign(static_cast<std::size_t>(lanes.groups), 0);
-  lanes.lanes.assign(static_cast<std::size_t>(lanes.groups) * 8, 0);
   std::vector<int32_t> positions(static_cast<std::size_t>(body));
   std::vector<bool> averaged(static_cast<std::size_t>(body));
   BresenhamCursor cursor(plan.steps, plan.dstWidth);
@@ -210,26 +244,26 @@ void planPixelLanes(RowPlan& plan, int sampleBytes) {
     lanes.averages = lanes.averages || cursor.averages();
     cursor.step();
   }
-  // The widest reach of a group from its first pixel: of its pixels, and of
-  // its pixels and partners.
-  long long reach = 0, reachWithPartners = 0;
-  for (int g = 0; g < lanes.groups; ++g) {
-    const int first = g * 8, end = std::min(body, first + 8);
-    for (int i = first; i < end; ++i) {
-      const long long offset = positions[static_cast<std::size_t>(i)] - positions[static_cast<std::size_t>(first)];
-      reach = std::max(reach, offset);
-      reachWithPartners = std::max(reachWithPartners, offset + averaged[static_cast<std::size_t>(i)]);
+  const BresenhamSteps& steps = plan.steps;
+  const bool everySecond = !lanes.averages && steps.wholeStep == 2 && steps.fractionStep == 0;
+  int group = 8;
+  lanes.fetch = windowsFor(positions, averaged, group);
+  bool partnersInWindow = false;
+  if (plan.level == SimdLevel::Avx512 && pixelBytes == 4) {
+    using Fetch = PixelLanePlan::Fetch;
+    const Fetch wide = windowsFor(positions, averaged, 16, &partnersInWindow);
+    const bool mild =
+        !everySecond && (wide == Fetch::TwoWindows || (wide == Fetch::Window && !partnersInWindow));
+    if (wide != Fetch::Gather && !mild) {
+      group = 16;
+      lanes.fetch = wide;
     }
   }
-  lanes.fetch = reach <= 7                ? PixelLanePlan::Fetch::Window
-                : reachWithPartners <= 15 ? PixelLanePlan::Fetch::TwoWindows
-                : reachWithPartners <= 23 ? PixelLanePlan::Fetch::ThreeWindows
-                : reachWithPartners <= 31 ? PixelLanePlan::Fetch::FourWindows
-                                          : PixelLanePlan::Fetch::Gather;
-  const BresenhamSteps& steps = plan.steps;
-  if (!lanes.averages && steps.wholeStep == 2 && steps.fractionStep == 0)
-    lanes.fetch = PixelLanePlan::Fetch::EverySecond;
-  const int pixelBytes = plan.channels * sampleBytes;
+  lanes.groupPixels = group;
+  lanes.groups = (body + group - 1) / group;
+  lanes.bases.assign(static_cast<std::size_t>(lanes.groups), 0);
+  lanes.lanes.assign(static_cast<std::size_t>(lanes.groups) * group, 0);
+  if (everySecond) lanes.fetch = PixelLanePlan::Fetch::EverySecond;
   // An exact doubling: pixel i is source pixel i / 2, the odd ones averaged.
   if (lanes.fetch == PixelLanePlan::Fetch::Window && (pixelBytes == 2 || pixelBytes == 4)) {
     bool doubling = true;
@@ -240,29 +274,32 @@ void planPixelLanes(RowPlan& plan, int sampleBytes) {
   }
   // 6-byte pixels fill no 32-bit lane, so no window of them either.
   if (pixelBytes == 6) lanes.fetch = PixelLanePlan::Fetch::Gather;
+  lanes.partnersInWindow = group == 16 && lanes.fetch == PixelLanePlan::Fetch::Window &&
+                           partnersInWindow;
   const bool gather = lanes.fetch == PixelLanePlan::Fetch::Gather;
-  // A window is one register's load: 32 bytes (16 for 2-byte pixels, which
-  // widen), the last at one pixel on, or at 8, 16 or 24 for two, three or
-  // four windows. A gather loads each pixel with the next one: 4 bytes for
-  // 2-byte pixels, 8 for 3 and 4, 16 for 6.
+  // A window is one register's load: a group's worth of pixels (16 bytes
+  // for 2-byte pixels, which widen), the last at one pixel on, or at one,
+  // two or three groups' worth for two, three or four windows. A gather
+  // loads each pixel with the next one: 4 bytes for 2-byte pixels, 8 for 3
+  // and 4, 16 for 6.
   using Fetch = PixelLanePlan::Fetch;
   const long long lastWindow = lanes.fetch == Fetch::Window || lanes.fetch == Fetch::Doubling ? 1
-                               : lanes.fetch == Fetch::ThreeWindows                        ? 16
-                               : lanes.fetch == Fetch::FourWindows                         ? 24
-                                                                                           : 8;
-  const long long windowBytes = pixelBytes == 2 ? 16 : 32;
+                               : lanes.fetch == Fetch::ThreeWindows ? 2 * group
+                               : lanes.fetch == Fetch::FourWindows  ? 3 * group
+                                                                    : group;
+  const long long windowBytes = pixelBytes == 2 ? 16 : 4LL * group;
   const long long pairBytes = pixelBytes == 2 ? 4 : pixelBytes == 6 ? 16 : 8;
   const long long rowBytes = static_cast<long long>(plan.srcWidth) * pixelBytes;
   lanes.fullLoadGroups = 0;
   for (int g = 0; g < lanes.groups; ++g) {
-    const int first = g * 8;
+    const int first = g * group;
     const int32_t base = positions[static_cast<std::size_t>(first)];
-    const int32_t last = positions[static_cast<std::size_t>(std::min(body, first + 8) - 1)];
+    const int32_t last = positions[static_cast<std::size_t>(std::min(body, first + group) - 1)];
     lanes.bases[static_cast<std::size_t>(g)] = base;
     if (gather ? static_cast<long long>(last) * pixelBytes + pairBytes <= rowBytes
                : (base + lastWindow) * pixelBytes + windowBytes <= rowBytes)
       lanes.fullLoadGroups = g + 1;
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < group; ++k) {
       // Lanes past the body repeat the last pixel, not averaged.
       const int i = std::min(body - 1, first + k);
       const bool averages = first + k < body && averaged[static_cast<std::size_t>(i)];

@@ -11,7 +11,8 @@ constexpr PlaneKernelsOf<Sample> kPixelKernels{
     averageRowsFast,
     scaleBelowAndAveragePixels<Sample, kChannels>,
     averageRowsIntoFast,
-    scaleBelowAndAverageIntoPixels<Sample, kChannels>};
+    scaleBelowAndAverageIntoPixels<Sample, kChannels>,
+    scaleBelowAndAverageStreamedPixels<Sample, kChannels>};
 
 constexpr PlaneKernelsOf<uint8_t> kBytePixelKernels[] = {
     kFastKernels, kPixelKernels<uint8_t, 2>, kPixelKernels<uint8_t, 3>, kPixelKernels<uint8_t, 4>};

@@ -75,6 +75,24 @@ class PlaneWalker {
     aheadRow_ = sourceRow + 1;
   }
 
+  // Writes destination row y, the mean of row `sourceRow` and the row
+  // below, as the kernel that streams it out while it scales the row below,
+  // where that is how the scan line would be made and the kernel takes the
+  // row; false (nothing written) otherwise. The compute then overlaps the
+  // streaming stores instead of preceding a copy.
+  bool streamAveragedRow(int sourceRow, int y) {
+    if (kernels_.scaleBelowAndAverageStreamed == nullptr) return false;
+    if ((sourceRow == scanRow_ && scanAveraged_) || needsBothRows(sourceRow)) return false;
+    fillScanLine(sourceRow);
+    if (aheadRow_ == sourceRow + 1) return false;
+    if (!kernels_.scaleBelowAndAverageStreamed(scanLine_, aheadLine_, sourceRowAt(sourceRow + 1),
+                                               destinationRow(y), rowPlan_))
+      return false;
+    scanAveraged_ = true;
+    aheadRow_ = sourceRow + 1;
+    return true;
+  }
+
   // Destination rows first <= y < end get the scan line.
   void emitScanLine(int first, int end) {
     const std::size_t bytes = rowSamples_ * sizeof(Sample);
@@ -179,11 +197,15 @@ void walkBand(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>& buffers
   const int bodyEnd = endRow < rows.bodyLength ? endRow : rows.bodyLength;
   const int lastRow = walk.shape.srcHeight - 1;
   for (int y = firstRow; y < bodyEnd; ++y) {
-    if (cursor.averages())
-      walker.fillAveragedScanLine(static_cast<int>(cursor.position));
-    else
+    if (cursor.averages()) {
+      if (!walker.streamAveragedRow(static_cast<int>(cursor.position), y)) {
+        walker.fillAveragedScanLine(static_cast<int>(cursor.position));
+        walker.emitScanLine(y, y + 1);
+      }
+    } else {
       walker.fillScanLine(static_cast<int>(cursor.position));
-    walker.emitScanLine(y, y + 1);
+      walker.emitScanLine(y, y + 1);
+    }
     cursor.step();
   }
   const int tailStart = firstRow > rows.bodyLength ? firstRow : rows.bodyLength;

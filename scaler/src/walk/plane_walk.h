@@ -21,6 +21,9 @@ struct PlaneKernelsOf {
   AverageRowsIntoKernelOf<Sample> averageRowsInto;            // an averaged row straight into its place
   // The row below scaled and averaged with a scaled row, into two places.
   ScaleBelowAndAverageIntoKernelOf<Sample> scaleBelowAndAverageInto;
+  // Streamed planes: scaleBelowAndAverage with the mean streamed out to its
+  // destination row in the same pass, where the kernel has that form.
+  ScaleBelowAndAverageStreamedKernelOf<Sample> scaleBelowAndAverageStreamed = nullptr;
 };
 using PlaneKernels = PlaneKernelsOf<uint8_t>;
 
@@ -97,18 +100,31 @@ struct PlaneWalk {
 
 // The two line buffers of one band, obtained before it writes anything
 // (std::bad_alloc otherwise), so that a band never fails half-way: in
-// `room` when both fit its `roomSamples`, else on the heap.
+// `room` (64-byte aligned) when both fit its `roomSamples`, else on the
+// heap. Both start on 64-byte boundaries, where the 64-byte loads and
+// stores of the AVX-512 kernels split no cache line.
 template <typename Sample>
 class BandLines {
  public:
   explicit BandLines(std::size_t samples, Sample* room = nullptr, std::size_t roomSamples = 0)
-      : heap_(samples > 0 && 2 * samples > roomSamples ? new Sample[2 * samples] : nullptr),
-        scan_(heap_ ? heap_.get() : room),
-        ahead_(scan_ ? scan_ + samples : nullptr) {}
+      : heap_(samples > 0 && 2 * alignedUp(samples) > roomSamples
+                  ? new Sample[2 * alignedUp(samples) + kLineAlignment]
+                  : nullptr),
+        scan_(heap_ ? alignedUp(heap_.get()) : room),
+        ahead_(scan_ ? scan_ + alignedUp(samples) : nullptr) {}
   Sample* scan() { return scan_; }
   Sample* ahead() { return ahead_; }
 
  private:
+  static constexpr std::size_t kLineAlignment = 64 / sizeof(Sample);  // samples
+  static std::size_t alignedUp(std::size_t samples) {
+    return (samples + kLineAlignment - 1) / kLineAlignment * kLineAlignment;
+  }
+  static Sample* alignedUp(Sample* at) {
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(at);
+    return at + (alignedUp(address / sizeof(Sample)) - address / sizeof(Sample));
+  }
+
   std::unique_ptr<Sample[]> heap_;
   Sample* scan_;
   Sample* ahead_;
