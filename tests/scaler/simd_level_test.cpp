@@ -117,7 +117,8 @@ TEST(SimdLevels, PixelsOfTwoToSixBytesTakeLanesAtTheAvx2Level) {
 // At the AVX-512 level, 4-byte pixels take lanes in groups of 16, each
 // fetch over 16-pixel windows, but where those would gather and in the
 // mildest shrinks and enlargements (groups of 8 then, by the AVX2 kernels);
-// 2-byte pixels take lanes in shrinks by x2 and more, byte maps otherwise.
+// 2-, 3- and 6-byte pixels take lanes in shrinks by x2 and more, byte maps
+// otherwise.
 TEST(SimdLevels, PixelsTakeLanesOfSixteenAtTheAvx512Level) {
   using Fetch = PixelLanePlan::Fetch;
   struct Expected {
@@ -144,7 +145,8 @@ TEST(SimdLevels, PixelsTakeLanesOfSixteenAtTheAvx512Level) {
       EXPECT_EQ(plan.pixelLanes.partnersInWindow, e.partnersInWindow)
           << e.srcWidth << " -> " << e.dstWidth;
     }
-  for (const auto& [channels, sampleBytes] : {std::pair{2, 1}, std::pair{1, 2}}) {
+  for (const auto& [channels, sampleBytes] :
+       {std::pair{2, 1}, std::pair{1, 2}, std::pair{3, 1}, std::pair{3, 2}}) {
     EXPECT_EQ(makeRowPlan(1920, 640, 0.5f, SimdLevel::Avx512, channels, sampleBytes).route,
               RowRoute::Lanes);
     EXPECT_EQ(makeRowPlan(1280, 640, 0.5f, SimdLevel::Avx512, channels, sampleBytes)
