@@ -352,25 +352,6 @@ void scaleRowPairLanesAvx512(Sample*, Sample*, const Sample*, const Sample*, con
 template <typename Sample, int kChannels>
 void scaleBelowAndAverageLanesAvx512(Sample*, Sample*, const Sample*, const RowPlan&) {}
 template <typename Sample, int kChannels>
-bool scaleBelowAndAverageStreamedLanesAvx512(Sample* scan, Sample* ahead, const Sample* srcBelow,
-                                             Sample* out, const RowPlan& plan) {
-  if (reinterpret_cast<std::uintptr_t>(out) % 64 != 0) return false;
-  lanesByFetch<Sample, Outputs::BelowAverageStreamed>(scan, ahead, nullptr, nullptr, srcBelow, plan,
-                                                      out);
-  meanTail<Sample, kChannels>(scan, ahead, scan, srcBelow, plan);
-  // What the streaming stores left: the body's last groups and the tail.
-  const PixelLanePlan& map = plan.pixelLanes;
-  int whole = std::min(map.fullLoadGroups, plan.steps.bodyLength / kGroup);
-  if (map.fetch == Fetch::Doubling) whole -= whole % 2;
-  const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(whole) * kGroup * kChannels;
-  std::memcpy(
-      out + from, scan + from,
-      (static_cast<std::size_t>(plan.dstWidth) * kChannels - static_cast<std::size_t>(from)) *
-          sizeof(Sample));
-  return true;
-}
-
-template <typename Sample, int kChannels>
 void scaleBelowAndAverageIntoLanesAvx512(Sample*, Sample*, const Sample*, const Sample*,
                                          const RowPlan&) {}
 template <typename Sample, int kChannels>

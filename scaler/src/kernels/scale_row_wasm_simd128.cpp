@@ -220,6 +220,20 @@ struct PixelGroups {
   }
 };
 
+// Four pixels of kPixel bytes (3 or 4) from the four words of `pixels`:
+// the 12 bytes of 3-byte ones packed and stored once.
+template <int kPixel>
+inline void storeWords(uint8_t* out, v128_t pixels) {
+  if constexpr (kPixel == 4) {
+    wasm_v128_store(out, pixels);
+  } else {
+    const v128_t packed =
+        wasm_i8x16_shuffle(pixels, pixels, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
+    wasm_v128_store64_lane(out, packed, 0);
+    wasm_v128_store32_lane(out + 8, packed, 2);
+  }
+}
+
 // Pixels of 4 bytes, or of 3 read as the 4-byte words that hold them, for
 // rows that no window fits (strong shrinks): kRowLanes interleaved cursors
 // load each pixel's word and its partner's (the same word where it does
@@ -250,16 +264,6 @@ RowCursor scaleRowWords(uint8_t* dst, uint8_t* below, const uint8_t* src, const 
     lanesOf = wasm_v128_load32_lane(at[3] + by, lanesOf, 3);
     return lanesOf;
   };
-  auto store = [](uint8_t* out, v128_t pixels) {
-    if constexpr (kPixel == 4) {
-      wasm_v128_store(out, pixels);
-    } else {
-      const v128_t packed =
-          wasm_i8x16_shuffle(pixels, pixels, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
-      wasm_v128_store64_lane(out, packed, 0);
-      wasm_v128_store32_lane(out + 8, packed, 2);
-    }
-  };
   for (int i = 0; i < covered; i += kRowLanes) {
     const uint8_t* at[kRowLanes];
     const uint8_t* partner[kRowLanes];
@@ -281,10 +285,10 @@ RowCursor scaleRowWords(uint8_t* dst, uint8_t* below, const uint8_t* src, const 
     if constexpr (kPair) {
       v128_t rowBelow = load(at, down);
       rowBelow = floorMean(rowBelow, load(partner, down));
-      store(below + offset, rowBelow);
+      storeWords<kPixel>(below + offset, rowBelow);
       row = floorMean(row, rowBelow);
     }
-    store(dst + offset, row);
+    storeWords<kPixel>(dst + offset, row);
   }
   *done = covered;
   return lanes[0];
@@ -308,26 +312,16 @@ RowCursor pickPixelWords(uint8_t* dst, uint8_t* below, const uint8_t* src, const
     words = wasm_v128_load32_lane(at + 2 * stride, words, 2);
     return wasm_v128_load32_lane(at + 3 * stride, words, 3);
   };
-  auto store = [](uint8_t* out, v128_t pixels) {
-    if constexpr (kPixel == 4) {
-      wasm_v128_store(out, pixels);
-    } else {
-      const v128_t packed =
-          wasm_i8x16_shuffle(pixels, pixels, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
-      wasm_v128_store64_lane(out, packed, 0);
-      wasm_v128_store32_lane(out + 8, packed, 2);
-    }
-  };
   const uint8_t* at = src;
   const std::ptrdiff_t outEnd = static_cast<std::ptrdiff_t>(covered) * kPixel;
   for (std::ptrdiff_t out = 0; out < outEnd; out += 4 * kPixel, at += 4 * stride) {
     v128_t row = load(at);
     if constexpr (kPair) {
       const v128_t rowBelow = load(at + down);
-      store(below + out, rowBelow);
+      storeWords<kPixel>(below + out, rowBelow);
       row = floorMean(row, rowBelow);
     }
-    store(dst + out, row);
+    storeWords<kPixel>(dst + out, row);
   }
   *done = covered;
   return {static_cast<std::ptrdiff_t>(covered) * plan.steps.wholeStep, 0};
