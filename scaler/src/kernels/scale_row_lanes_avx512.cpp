@@ -11,9 +11,9 @@
 // third and fourth windows' merged in by bit 5 of the offset. Exact
 // doublings: 16 pixels and their means with the next, interleaved by two
 // vpermt2d into 32 (the last groups as a window's, partners from the 16
-// pixels one on). The mildest shrinks and enlargements and the large
-// shrinks are planned in groups of 8 for the AVX2 kernels (see
-// planPixelLanes).
+// pixels one on). The mildest enlargements and the large shrinks are
+// planned in groups of 8 for the AVX2 kernels (see planPixelLanes), and
+// shrinks by less than x2 take the byte maps (see pixelRouteFor).
 //
 // In streamed planes, the means of a row and the row below also go out to
 // their destination row by streaming stores from the same pass, so that the
