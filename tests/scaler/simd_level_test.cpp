@@ -116,9 +116,9 @@ TEST(SimdLevels, PixelsOfTwoToSixBytesTakeLanesAtTheAvx2Level) {
 
 // At the AVX-512 level, 4-byte pixels take lanes in groups of 16, each
 // fetch over 16-pixel windows, but where those would gather and in the
-// mildest shrinks and enlargements (groups of 8 then, by the AVX2 kernels);
-// 2-, 3- and 6-byte pixels take lanes in shrinks by x2 and more, byte maps
-// otherwise.
+// mildest enlargements (groups of 8 then, by the AVX2 kernels), and byte
+// maps in shrinks by less than x2; 2-, 3- and 6-byte pixels take lanes in
+// shrinks by x2 and more, byte maps otherwise.
 TEST(SimdLevels, PixelsTakeLanesOfSixteenAtTheAvx512Level) {
   using Fetch = PixelLanePlan::Fetch;
   struct Expected {
@@ -128,12 +128,11 @@ TEST(SimdLevels, PixelsTakeLanesOfSixteenAtTheAvx512Level) {
     bool partnersInWindow;
   };
   const Expected table[] = {
-      {640, 1281, Fetch::Window, 16, true},       {5120, 7680, Fetch::Window, 16, true},
-      {1900, 1920, Fetch::Window, 8, false},      {17, 16, Fetch::Window, 8, false},
-      {1920, 1900, Fetch::TwoWindows, 8, false},  {1280, 640, Fetch::EverySecond, 16, false},
-      {1920, 1000, Fetch::TwoWindows, 8, false},  {100, 107, Fetch::Window, 16, true},
+      {640, 1281, Fetch::Window, 16, true},        {5120, 7680, Fetch::Window, 16, true},
+      {100, 107, Fetch::Window, 16, true},         {1900, 1920, Fetch::Window, 8, false},
+      {1280, 640, Fetch::EverySecond, 16, false},  {640, 1280, Fetch::Doubling, 16, false},
       {1920, 640, Fetch::ThreeWindows, 16, false}, {2560, 640, Fetch::FourWindows, 16, false},
-      {640, 1280, Fetch::Doubling, 16, false},    {3192, 640, Fetch::Gather, 8, false},
+      {3192, 640, Fetch::Gather, 8, false},
   };
   for (const Expected& e : table)
     for (const auto& [channels, sampleBytes] : {std::pair{4, 1}, std::pair{2, 2}}) {
@@ -145,6 +144,11 @@ TEST(SimdLevels, PixelsTakeLanesOfSixteenAtTheAvx512Level) {
       EXPECT_EQ(plan.pixelLanes.partnersInWindow, e.partnersInWindow)
           << e.srcWidth << " -> " << e.dstWidth;
     }
+  for (const auto& [channels, sampleBytes] : {std::pair{4, 1}, std::pair{2, 2}})
+    for (const auto& [srcWidth, dstWidth] : {std::pair{1920, 1900}, std::pair{1920, 1000}})
+      EXPECT_EQ(makeRowPlan(srcWidth, dstWidth, 0.5f, SimdLevel::Avx512, channels, sampleBytes)
+                    .route,
+                RowRoute::Compress);
   for (const auto& [channels, sampleBytes] :
        {std::pair{2, 1}, std::pair{1, 2}, std::pair{3, 1}, std::pair{3, 2}}) {
     EXPECT_EQ(makeRowPlan(1920, 640, 0.5f, SimdLevel::Avx512, channels, sampleBytes).route,

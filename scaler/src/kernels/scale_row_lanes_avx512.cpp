@@ -11,9 +11,9 @@
 // third and fourth windows' merged in by bit 5 of the offset. Exact
 // doublings: 16 pixels and their means with the next, interleaved by two
 // vpermt2d into 32 (the last groups as a window's, partners from the 16
-// pixels one on). The mildest shrinks and enlargements and the large
-// shrinks are planned in groups of 8 for the AVX2 kernels (see
-// planPixelLanes).
+// pixels one on). The mildest enlargements and the large shrinks are
+// planned in groups of 8 for the AVX2 kernels (see planPixelLanes), and
+// shrinks by less than x2 take the byte maps (see pixelRouteFor).
 //
 // In streamed planes, the means of a row and the row below also go out to
 // their destination row by streaming stores from the same pass, so that the
@@ -120,7 +120,14 @@ enum class Outputs {
   BelowAverage,          // second = the scaled row below, first = its mean with first
   BelowAverageInto,      // second = the scaled row below, first = its mean with `upper`
   BelowAverageStreamed,  // as BelowAverage, the whole groups' means also to `streamed`
-                         // (64-byte aligned) by streaming stores
+                         // by streaming stores, and the row below too where it is given
+};
+
+// The destination rows that streaming stores write, 64-byte aligned: the
+// means, and the scaled row below or none.
+struct Streamed {
+  uint8_t* means;
+  uint8_t* below;
 };
 
 template <bool kWhole>
@@ -140,7 +147,7 @@ AVX512 inline void storeGroup(uint8_t* at, int count, __m512i pixels) {
 // (Row, Pair), `below` the scaled row below (all but Row).
 template <typename Sample, Outputs kOutputs, bool kWhole>
 AVX512 inline void writeGroup(uint8_t* first, uint8_t* second, const uint8_t* upper,
-                              uint8_t* streamed, std::ptrdiff_t byte, int count, __m512i scaled,
+                              Streamed streamed, std::ptrdiff_t byte, int count, __m512i scaled,
                               __m512i below) {
   if constexpr (kOutputs == Outputs::Row) {
     storeGroup<kWhole>(first + byte, count, scaled);
@@ -152,8 +159,11 @@ AVX512 inline void writeGroup(uint8_t* first, uint8_t* second, const uint8_t* up
     storeGroup<kWhole>(second + byte, count, below);
     const __m512i mean = floorAverage<Sample>(above, below);
     storeGroup<kWhole>(first + byte, count, mean);
-    if constexpr (kOutputs == Outputs::BelowAverageStreamed && kWhole)
-      _mm512_stream_si512(reinterpret_cast<__m512i*>(streamed + byte), mean);
+    if constexpr (kOutputs == Outputs::BelowAverageStreamed && kWhole) {
+      _mm512_stream_si512(reinterpret_cast<__m512i*>(streamed.means + byte), mean);
+      if (streamed.below != nullptr)
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(streamed.below + byte), below);
+    }
   }
 }
 
@@ -162,7 +172,7 @@ AVX512 inline void writeGroup(uint8_t* first, uint8_t* second, const uint8_t* up
 template <typename Sample, Fetch kFetch, bool kAverages, Outputs kOutputs, bool kWhole,
           bool kPartnersInWindow>
 AVX512 inline void lanesGroups(uint8_t* first, uint8_t* second, const uint8_t* upper,
-                               uint8_t* streamed, const uint8_t* src, const uint8_t* srcBelow,
+                               Streamed streamed, const uint8_t* src, const uint8_t* srcBelow,
                                const RowPlan& plan, int begin, int end) {
   // Held apart from the plan, which the stores might alias.
   const int32_t* const bases = plan.pixelLanes.bases.data();
@@ -202,7 +212,7 @@ AVX512 inline void doubledGroups(const uint8_t* at, __m512i& low, __m512i& high)
 // pixel 8 g); returns the groups done.
 template <typename Sample, Outputs kOutputs>
 AVX512 inline int doubledBody(uint8_t* first, uint8_t* second, const uint8_t* upper,
-                              uint8_t* streamed, const uint8_t* src, const uint8_t* srcBelow,
+                              Streamed streamed, const uint8_t* src, const uint8_t* srcBelow,
                               int whole) {
   int g = 0;
   for (; g + 2 <= whole; g += 2) {
@@ -225,7 +235,7 @@ AVX512 inline int doubledBody(uint8_t* first, uint8_t* second, const uint8_t* up
 // Every body group: those whose windows and pixels are whole, then the rest.
 template <typename Sample, Fetch kFetch, bool kAverages, Outputs kOutputs,
           bool kPartnersInWindow = false>
-AVX512 void lanesBody(uint8_t* first, uint8_t* second, const uint8_t* upper, uint8_t* streamed,
+AVX512 void lanesBody(uint8_t* first, uint8_t* second, const uint8_t* upper, Streamed streamed,
                       const uint8_t* src, const uint8_t* srcBelow, const RowPlan& plan) {
   const PixelLanePlan& map = plan.pixelLanes;
   int whole = std::min(map.fullLoadGroups, plan.steps.bodyLength / kGroup);
@@ -241,7 +251,7 @@ AVX512 void lanesBody(uint8_t* first, uint8_t* second, const uint8_t* upper, uin
 }
 
 template <typename Sample, Fetch kFetch, Outputs kOutputs>
-void lanesByAverages(uint8_t* first, uint8_t* second, const uint8_t* upper, uint8_t* streamed,
+void lanesByAverages(uint8_t* first, uint8_t* second, const uint8_t* upper, Streamed streamed,
                      const uint8_t* src, const uint8_t* srcBelow, const RowPlan& plan) {
   if (!plan.pixelLanes.averages)
     lanesBody<Sample, kFetch, false, kOutputs>(first, second, upper, streamed, src, srcBelow, plan);
@@ -254,11 +264,13 @@ void lanesByAverages(uint8_t* first, uint8_t* second, const uint8_t* upper, uint
 
 template <typename Sample, Outputs kOutputs>
 void lanesByFetch(Sample* first, Sample* second, const Sample* upper, const Sample* src,
-                  const Sample* srcBelow, const RowPlan& plan, Sample* streamed = nullptr) {
+                  const Sample* srcBelow, const RowPlan& plan, Sample* streamedMeans = nullptr,
+                  Sample* streamedBelow = nullptr) {
   auto* a = reinterpret_cast<uint8_t*>(first);
   auto* b = reinterpret_cast<uint8_t*>(second);
   const auto* u = reinterpret_cast<const uint8_t*>(upper);
-  auto* st = reinterpret_cast<uint8_t*>(streamed);
+  const Streamed st{reinterpret_cast<uint8_t*>(streamedMeans),
+                    reinterpret_cast<uint8_t*>(streamedBelow)};
   const auto* s = reinterpret_cast<const uint8_t*>(src);
   const auto* sb = reinterpret_cast<const uint8_t*>(srcBelow);
   switch (plan.pixelLanes.fetch) {
@@ -318,20 +330,25 @@ void scaleBelowAndAverageLanesAvx512(Sample* scan, Sample* ahead, const Sample* 
 
 template <typename Sample, int kChannels>
 bool scaleBelowAndAverageStreamedLanesAvx512(Sample* scan, Sample* ahead, const Sample* srcBelow,
-                                             Sample* out, const RowPlan& plan) {
-  if (reinterpret_cast<std::uintptr_t>(out) % 64 != 0) return false;
-  lanesByFetch<Sample, Outputs::BelowAverageStreamed>(scan, ahead, nullptr, nullptr, srcBelow, plan,
-                                                      out);
+                                             Sample* out, Sample* outBelow, const RowPlan& plan) {
+  const auto aligned = [](const Sample* at) {
+    return reinterpret_cast<std::uintptr_t>(at) % 64 == 0;
+  };
+  if (!aligned(out)) return false;
+  if (outBelow != nullptr && !aligned(outBelow)) outBelow = nullptr;
+  lanesByFetch<Sample, Outputs::BelowAverageStreamed>(scan, ahead, nullptr, nullptr, srcBelow,
+                                                      plan, out, outBelow);
   meanTail<Sample, kChannels>(scan, ahead, scan, srcBelow, plan);
   // What the streaming stores left: the body's last groups and the tail.
   const PixelLanePlan& map = plan.pixelLanes;
   int whole = std::min(map.fullLoadGroups, plan.steps.bodyLength / kGroup);
   if (map.fetch == Fetch::Doubling) whole -= whole % 2;
   const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(whole) * kGroup * kChannels;
-  std::memcpy(
-      out + from, scan + from,
+  const std::size_t rest =
       (static_cast<std::size_t>(plan.dstWidth) * kChannels - static_cast<std::size_t>(from)) *
-          sizeof(Sample));
+      sizeof(Sample);
+  std::memcpy(out + from, scan + from, rest);
+  if (outBelow != nullptr) std::memcpy(outBelow + from, ahead + from, rest);
   return true;
 }
 
@@ -355,7 +372,7 @@ template <typename Sample, int kChannels>
 void scaleBelowAndAverageIntoLanesAvx512(Sample*, Sample*, const Sample*, const Sample*,
                                          const RowPlan&) {}
 template <typename Sample, int kChannels>
-bool scaleBelowAndAverageStreamedLanesAvx512(Sample*, Sample*, const Sample*, Sample*,
+bool scaleBelowAndAverageStreamedLanesAvx512(Sample*, Sample*, const Sample*, Sample*, Sample*,
                                              const RowPlan&) {
   return false;
 }
@@ -371,6 +388,6 @@ bool scaleBelowAndAverageStreamedLanesAvx512(Sample*, Sample*, const Sample*, Sa
   template void scaleBelowAndAverageIntoLanesAvx512<Sample, kChannels>(                            \
       Sample*, Sample*, const Sample*, const Sample*, const RowPlan&);                             \
   template bool scaleBelowAndAverageStreamedLanesAvx512<Sample, kChannels>(                        \
-      Sample*, Sample*, const Sample*, Sample*, const RowPlan&);
+      Sample*, Sample*, const Sample*, Sample*, Sample*, const RowPlan&);
 INSTANTIATE_LANES(uint8_t, 4)
 INSTANTIATE_LANES(uint16_t, 2)

@@ -146,11 +146,11 @@ void scaleBelowAndAverageIntoPixels(Sample* out, Sample* lower, const Sample* up
 
 template <typename Sample, int kChannels>
 bool scaleBelowAndAverageStreamedPixels(Sample* scan, Sample* ahead, const Sample* srcBelow,
-                                        Sample* out, const RowPlan& plan) {
+                                        Sample* out, Sample* outBelow, const RowPlan& plan) {
   if constexpr (kWordPixels<Sample, kChannels>)
     if (plan.route == RowRoute::Lanes && plan.pixelLanes.groupPixels == 16)
       return scaleBelowAndAverageStreamedLanesAvx512<Sample, kChannels>(scan, ahead, srcBelow, out,
-                                                                        plan);
+                                                                        outBelow, plan);
   return false;
 }
 
@@ -160,7 +160,7 @@ bool scaleBelowAndAverageStreamedPixels(Sample* scan, Sample* ahead, const Sampl
   template void scaleBelowAndAverageIntoPixels<Sample, kChannels>(                             \
       Sample*, Sample*, const Sample*, const Sample*, const RowPlan&);                         \
   template bool scaleBelowAndAverageStreamedPixels<Sample, kChannels>(                         \
-      Sample*, Sample*, const Sample*, Sample*, const RowPlan&);
+      Sample*, Sample*, const Sample*, Sample*, Sample*, const RowPlan&);
 INSTANTIATE_PIXELS(uint8_t, 2)
 INSTANTIATE_PIXELS(uint8_t, 3)
 INSTANTIATE_PIXELS(uint8_t, 4)

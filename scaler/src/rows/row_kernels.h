@@ -225,12 +225,13 @@ template <typename Sample>
 using ScaleBelowAndAverageIntoKernelOf = void (*)(Sample* out, Sample* lower, const Sample* upper,
                                                   const Sample* srcBelow, const RowPlan& plan);
 // scaleBelowAndAverage that also writes the mean to `out`, a destination
-// row, by streaming stores, where the plan's kernel can (else false, and
-// nothing written).
+// row, by streaming stores, and the scaled row below to `outBelow` unless
+// that is null or not 64-byte aligned, where the plan's kernel can (else
+// false, and nothing written).
 template <typename Sample>
 using ScaleBelowAndAverageStreamedKernelOf = bool (*)(Sample* scan, Sample* ahead,
                                                       const Sample* srcBelow, Sample* out,
-                                                      const RowPlan& plan);
+                                                      Sample* outBelow, const RowPlan& plan);
 using ScaleRowKernel = ScaleRowKernelOf<uint8_t>;
 using ScaleRowPairKernel = ScaleRowPairKernelOf<uint8_t>;
 using AverageRowsKernel = AverageRowsKernelOf<uint8_t>;
@@ -288,7 +289,7 @@ void scaleBelowAndAverageIntoPixels(Sample* out, Sample* lower, const Sample* up
 // aligned `out`.
 template <typename Sample, int kChannels>
 bool scaleBelowAndAverageStreamedPixels(Sample* scan, Sample* ahead, const Sample* srcBelow,
-                                        Sample* out, const RowPlan& plan);
+                                        Sample* out, Sample* outBelow, const RowPlan& plan);
 
 // The Compress and Permute routes of pixels at the AVX-512 level: every
 // body pixel.
@@ -332,11 +333,12 @@ template <typename Sample, int kChannels>
 void scaleBelowAndAverageIntoLanesAvx512(Sample* out, Sample* lower, const Sample* upper,
                                          const Sample* srcBelow, const RowPlan& plan);
 // scaleBelowAndAverageLanesAvx512, the whole groups' means also streamed to
-// `out` and the rest copied there; false (nothing written) unless `out` is
-// 64-byte aligned.
+// `out` (and the row below to `outBelow`, where not null and 64-byte
+// aligned) and the rest copied there; false (nothing written) unless `out`
+// is 64-byte aligned.
 template <typename Sample, int kChannels>
 bool scaleBelowAndAverageStreamedLanesAvx512(Sample* scan, Sample* ahead, const Sample* srcBelow,
-                                             Sample* out, const RowPlan& plan);
+                                             Sample* out, Sample* outBelow, const RowPlan& plan);
 
 // The Gathers route: writes the first *done body pixels (a multiple of 8)
 // and returns the cursor before pixel *done.

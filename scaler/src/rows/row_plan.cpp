@@ -69,17 +69,20 @@ RowRoute routeFor(int srcWidth, int dstWidth, const BresenhamSteps& steps, SimdL
 
 // Pixels of several samples: 32-bit lanes at the AVX2 level, and at the
 // AVX-512 level where they measured faster than its byte maps (4-byte
-// pixels, 16 lanes a register; 2-, 3- and 6-byte pixels in shrinks by x2
-// and more, which read few bytes of each 64 that the byte maps load);
-// byte maps there otherwise while byte positions fit 32-bit lanes; gathers
-// for 8-bit ones where the level has them and the byte offsets and
+// pixels but in shrinks by less than x2, which the byte maps' Compress
+// takes faster; 2-, 3- and 6-byte pixels in shrinks by x2 and more, which
+// read few bytes of each 64 that the byte maps load); byte maps there
+// otherwise while byte positions fit 32-bit lanes; gathers for 8-bit ones
+// where the level has them and the byte offsets and
 // fractions fit 32-bit lanes.
 RowRoute pixelRouteFor(int srcWidth, int dstWidth, SimdLevel level, int pixelBytes,
                        int sampleBytes) {
   if (srcWidth == dstWidth) return RowRoute::Copy;
   const bool lanePixels = (pixelBytes >= 2 && pixelBytes <= 4) || pixelBytes == 6;
   const bool laneWidths = srcWidth < (1 << 28) && dstWidth < (1 << 28);
-  const bool lanesAtAvx512 = lanePixels && (pixelBytes == 4 || srcWidth >= 2LL * dstWidth);
+  const bool mildShrink = srcWidth > dstWidth && srcWidth < 2LL * dstWidth;
+  const bool lanesAtAvx512 =
+      lanePixels && (pixelBytes == 4 ? !mildShrink : srcWidth >= 2LL * dstWidth);
   if (level == SimdLevel::Avx512 && lanesAtAvx512 && laneWidths) return RowRoute::Lanes;
   constexpr long long kByteLimit = (1LL << 31) - 256;
   if (level == SimdLevel::Avx512 && static_cast<long long>(srcWidth) * pixelBytes < kByteLimit &&
@@ -231,7 +234,8 @@ PixelLanePlan::Fetch windowsFor(const std::vector<int32_t>& positions,
 // times and enlargements beyond about 1.07 times (16 pixels by vpgatherdd
 // in shrinks beyond about 3.9 times took nearly twice the time of the AVX2
 // kernel's loads one by one, and the mildest shrinks and enlargements,
-// whose windows come one or two a group, about a tenth more).
+// whose windows come one or two a group, about a tenth more; shrinks by
+// less than x2 take the byte maps there, see pixelRouteFor).
 void planPixelLanes(RowPlan& plan, int sampleBytes) {
   PixelLanePlan& lanes = plan.pixelLanes;
   const int pixelBytes = plan.channels * sampleBytes;

@@ -76,21 +76,26 @@ class PlaneWalker {
   }
 
   // Writes destination row y, the mean of row `sourceRow` and the row
-  // below, as the kernel that streams it out while it scales the row below,
+  // below, by the kernel that streams it out while it scales the row below,
   // where that is how the scan line would be made and the kernel takes the
-  // row; false (nothing written) otherwise. The compute then overlaps the
-  // streaming stores instead of preceding a copy.
-  bool streamAveragedRow(int sourceRow, int y) {
-    if (kernels_.scaleBelowAndAverageStreamed == nullptr) return false;
-    if ((sourceRow == scanRow_ && scanAveraged_) || needsBothRows(sourceRow)) return false;
+  // row, and destination row y + 1 too where `belowNext` (that row is the
+  // row below, plain) and the kernel takes it; returns the rows written, 0
+  // to 2. The work then overlaps the streaming stores instead of preceding
+  // copies.
+  int streamAveragedRow(int sourceRow, int y, bool belowNext) {
+    if (kernels_.scaleBelowAndAverageStreamed == nullptr) return 0;
+    if ((sourceRow == scanRow_ && scanAveraged_) || needsBothRows(sourceRow)) return 0;
     fillScanLine(sourceRow);
-    if (aheadRow_ == sourceRow + 1) return false;
+    if (aheadRow_ == sourceRow + 1) return 0;
+    Sample* const out = destinationRow(y);
+    Sample* const outBelow = belowNext ? destinationRow(y + 1) : nullptr;
     if (!kernels_.scaleBelowAndAverageStreamed(scanLine_, aheadLine_, sourceRowAt(sourceRow + 1),
-                                               destinationRow(y), rowPlan_))
-      return false;
+                                               out, outBelow, rowPlan_))
+      return 0;
     scanAveraged_ = true;
     aheadRow_ = sourceRow + 1;
-    return true;
+    // The kernel streams the row below where that row is aligned as the first.
+    return outBelow != nullptr && reinterpret_cast<std::uintptr_t>(outBelow) % 64 == 0 ? 2 : 1;
   }
 
   // Destination rows first <= y < end get the scan line.
@@ -198,9 +203,19 @@ void walkBand(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>& buffers
   const int lastRow = walk.shape.srcHeight - 1;
   for (int y = firstRow; y < bodyEnd; ++y) {
     if (cursor.averages()) {
-      if (!walker.streamAveragedRow(static_cast<int>(cursor.position), y)) {
+      // The next row, where it is the row below plain, goes out in the same pass.
+      BresenhamCursor next = cursor;
+      next.step();
+      const bool belowNext =
+          y + 1 < bodyEnd && !next.averages() && next.position == cursor.position + 1;
+      const int streamed =
+          walker.streamAveragedRow(static_cast<int>(cursor.position), y, belowNext);
+      if (streamed == 0) {
         walker.fillAveragedScanLine(static_cast<int>(cursor.position));
         walker.emitScanLine(y, y + 1);
+      } else if (streamed == 2) {
+        cursor.step();
+        ++y;
       }
     } else {
       walker.fillScanLine(static_cast<int>(cursor.position));
