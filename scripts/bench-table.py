@@ -122,6 +122,10 @@ def print_planes(planes, sweep):
         print("Exact halving (nothing averaged), Bresenham / yuv none: " + ", ".join(
             f"{case_label(key)} {row['Bresenham'] / row['LibyuvScalePlane<libyuv::kFilterNone>']:.2f}"
             for key, row in halvings) + " (target at most 1.00)")
+    print_sweep(sweep)
+
+
+def print_sweep(sweep):
     if {"SweepBresenham", "SweepOpenCvNearest"} <= sweep.keys():
         print()
         print("Round trips of a 1920x1280 colour photo at 16 percentages from 5 to 499: "
@@ -281,16 +285,21 @@ def main(path, avx2_path=None):
     print()
     print_memory(memory)
     print_shapes(shapes, memory, level)
-    if avx2_path:
-        # The shapes again in a process of their own at the AVX2 level, with
-        # libyuv's AVX-512 paths off, against the same run's copy bandwidth.
-        avx2_shapes, avx2_level = read_report(avx2_path)[4], read_report(avx2_path)[7]
-        print()
-        print(f"The shapes at the {avx2_level} level (BRESENHAM_SCALER_SIMD=avx2), "
-              "libyuv's AVX-512 paths off:")
-        print_shapes(avx2_shapes, memory, avx2_level)
     print_threads(threads, memory)
     print_write_limit(write_limit)
+    if avx2_path:
+        # The shapes, the round trips, the fixed cost and the write limit
+        # again in a process of their own at the AVX2 level, with libyuv's
+        # AVX-512 paths off, against the first process's copy bandwidth.
+        _, avx2_sweep, _, avx2_write_limit, avx2_shapes, _, avx2_call_cost, avx2_level = \
+            read_report(avx2_path)
+        print()
+        print(f"At the {avx2_level} level (BRESENHAM_SCALER_SIMD=avx2, in a process of its own), "
+              "libyuv's AVX-512 paths off:")
+        print_sweep(avx2_sweep)
+        print_call_cost(avx2_call_cost)
+        print_shapes(avx2_shapes, memory, avx2_level)
+        print_write_limit(avx2_write_limit)
 
 
 if __name__ == "__main__":

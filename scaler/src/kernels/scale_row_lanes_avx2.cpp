@@ -640,20 +640,6 @@ void lanesByFetch(Sample* first, Sample* second, const Sample* upper, const Samp
   }
 }
 
-// The tails of a mean: the tail of the row below, then its mean with the
-// row above's.
-template <typename Sample, int kChannels>
-void meanTail(Sample* out, Sample* lower, const Sample* upper, const Sample* srcBelow,
-              const RowPlan& plan) {
-  fillTail<Sample, kChannels>(lower, srcBelow, plan);
-  const std::ptrdiff_t body = static_cast<std::ptrdiff_t>(plan.steps.bodyLength) * kChannels;
-  const std::ptrdiff_t tail = static_cast<std::ptrdiff_t>(plan.steps.tailLength) * kChannels;
-  if (out == upper)
-    averageRowsFast(out + body, lower + body, tail);
-  else
-    averageRowsIntoFast(out + body, upper + body, lower + body, tail);
-}
-
 }  // namespace
 
 template <typename Sample, int kChannels>
