@@ -178,8 +178,9 @@ struct RowPlan {
   // The Compress and Permute routes of the AVX-512 level, over bytes: of
   // single samples, or of pixels of several bytes.
   PixelBytePlan pixelBytes;
-  // Pixels of 2 to 4 and 6 bytes at the AVX2 level, 4-byte pixels and
-  // 2-byte ones in shrinks at the AVX-512 level.
+  // Pixels of 2 to 4 and 6 bytes at the AVX2 level; at the AVX-512 level
+  // 4-byte pixels but in mild shrinks, and the others in shrinks by x2 and
+  // more.
   PixelLanePlan pixelLanes;
   // Single samples at the AVX2 level, shrinks by more than x2.
   ChunkShufflePlan chunkShuffles;
