@@ -21,6 +21,12 @@ namespace {
 constexpr int kNoRow = -1;
 
 template <typename Sample>
+std::size_t planeBytes(int width, int height, int channels) {
+  return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+         static_cast<std::size_t>(channels) * sizeof(Sample);
+}
+
+template <typename Sample>
 class PlaneWalker {
  public:
   PlaneWalker(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>& buffers,
@@ -141,9 +147,8 @@ PlaneWalk<Sample>::PlaneWalk(const PlaneShape& shape, const PlaneKernelsOf<Sampl
                           shape.channels, sizeof(Sample))),
       rows(makeBresenhamSteps(shape.srcHeight, shape.dstHeight, shape.midFactor)),
       streaming(canStream(rowPlan.level) &&
-                static_cast<std::size_t>(shape.dstWidth) * shape.channels * sizeof(Sample) *
-                        static_cast<std::size_t>(shape.dstHeight) >
-                    streamingThreshold()),
+                streamsDestination(planeBytes<Sample>(shape.srcWidth, shape.srcHeight, shape.channels),
+                                   planeBytes<Sample>(shape.dstWidth, shape.dstHeight, shape.channels))),
       straightRows(!streaming && rows.fractionStep == 0 && rows.threshold > 0) {
   // The fast kernel's route is known now: its kernel for this plan.
   if constexpr (sizeof(Sample) == 1) {

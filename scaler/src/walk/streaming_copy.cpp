@@ -42,6 +42,11 @@ void setStreamingThreshold(std::size_t bytes) {
   thresholdSet.store(true, std::memory_order_relaxed);
 }
 
+bool streamsDestination(std::size_t srcBytes, std::size_t dstBytes) {
+  const std::size_t threshold = streamingThreshold();
+  return dstBytes > threshold || (dstBytes > srcBytes && dstBytes + srcBytes > threshold);
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 
 bool canStream(SimdLevel level) { return level != SimdLevel::Portable; }

@@ -17,6 +17,14 @@ std::size_t streamingThreshold();
 // For tests: stream planes above `bytes` from now on.
 void setStreamingThreshold(std::size_t bytes);
 
+// Whether a plane of `dstBytes` scaled from one of `srcBytes` goes out by
+// streaming stores: where its destination passes the threshold, or where an
+// enlargement's source and destination together do. The destination's lines
+// are then evicted before the call ends, so through the cache each would
+// cost a read for ownership besides its write-back. A shrink's small
+// destination stays in the cache while its source streams past.
+bool streamsDestination(std::size_t srcBytes, std::size_t dstBytes);
+
 // Whether the level has streaming stores.
 bool canStream(SimdLevel level);
 
