@@ -1,8 +1,15 @@
 // The vertical averaging of two scaled rows, for either sample type, in
 // place or into a third row: loops that the compiler vectorises, built once
 // per register width.
+#include <algorithm>
+#include <cstring>
+
 #include "row_kernels.h"
 #include "simd_level.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -87,7 +94,73 @@ void averageByLevel(Sample* __restrict accumulated, const Sample* __restrict bel
   averageSamples(accumulated, below, count);
 }
 
+#if defined(__x86_64__)
+// floor((a + b) / 2) of each lane: the rounded-up mean less the odd bit.
+__attribute__((target("avx2"))) inline __m256i floorMean(__m256i a, __m256i b, uint8_t) {
+  return _mm256_sub_epi8(_mm256_avg_epu8(a, b),
+                         _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi8(1)));
+}
+__attribute__((target("avx2"))) inline __m256i floorMean(__m256i a, __m256i b, uint16_t) {
+  return _mm256_sub_epi16(_mm256_avg_epu16(a, b),
+                          _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi16(1)));
+}
+
+// The whole 64-byte lines of `out` by streaming stores, made while the mean
+// is stored into `accumulated`, so that the work overlaps the stores; plain
+// stores before the first line and after the last.
+template <typename Sample>
+__attribute__((target("avx2"))) void averageRowsStreamedAvx2(Sample* out, Sample* accumulated,
+                                                             const Sample* below,
+                                                             std::ptrdiff_t count) {
+  const std::ptrdiff_t lineSamples = 64 / sizeof(Sample);
+  const std::ptrdiff_t misaligned =
+      static_cast<std::ptrdiff_t>(reinterpret_cast<std::uintptr_t>(out) % 64) / sizeof(Sample);
+  const std::ptrdiff_t head = std::min(count, (lineSamples - misaligned) % lineSamples);
+  averageSamplesAvx2(accumulated, below, head);
+  std::ptrdiff_t x = head;
+  for (; x + lineSamples <= count; x += lineSamples) {
+    for (std::ptrdiff_t half = 0; half < lineSamples; half += lineSamples / 2) {
+      auto* at = reinterpret_cast<__m256i*>(accumulated + x + half);
+      const __m256i mean =
+          floorMean(_mm256_loadu_si256(at),
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(below + x + half)),
+                    Sample{});
+      _mm256_storeu_si256(at, mean);
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x + half), mean);
+    }
+  }
+  averageSamplesAvx2(accumulated + x, below + x, count - x);
+  std::memcpy(out, accumulated, static_cast<std::size_t>(head) * sizeof(Sample));
+  std::memcpy(out + x, accumulated + x, static_cast<std::size_t>(count - x) * sizeof(Sample));
+}
+#endif
+
+template <typename Sample>
+bool averageRowsStreamedByLevel(Sample* out, Sample* accumulated, const Sample* below,
+                                std::ptrdiff_t count) {
+#if defined(__x86_64__)
+  const SimdLevel level = activeSimdLevel();
+  if (level == SimdLevel::Avx2 || level == SimdLevel::Avx512) {
+    averageRowsStreamedAvx2(out, accumulated, below, count);
+    return true;
+  }
+#else
+  (void)out, (void)accumulated, (void)below, (void)count;
+#endif
+  return false;
+}
+
 }  // namespace
+
+bool averageRowsStreamedFast(uint8_t* out, uint8_t* accumulated, const uint8_t* below,
+                             std::ptrdiff_t count) {
+  return averageRowsStreamedByLevel(out, accumulated, below, count);
+}
+
+bool averageRowsStreamedFast(uint16_t* out, uint16_t* accumulated, const uint16_t* below,
+                             std::ptrdiff_t count) {
+  return averageRowsStreamedByLevel(out, accumulated, below, count);
+}
 
 void averageRowsFast(uint8_t* accumulated, const uint8_t* below, std::ptrdiff_t count) {
   averageByLevel(accumulated, below, count);

@@ -233,6 +233,11 @@ template <typename Sample>
 using ScaleBelowAndAverageStreamedKernelOf = bool (*)(Sample* scan, Sample* ahead,
                                                       const Sample* srcBelow, Sample* out,
                                                       Sample* outBelow, const RowPlan& plan);
+// averageRows that also writes the mean to `out`, a destination row, by
+// streaming stores, where the level can (else false, and nothing written).
+template <typename Sample>
+using AverageRowsStreamedKernelOf = bool (*)(Sample* out, Sample* accumulated,
+                                             const Sample* below, std::ptrdiff_t count);
 using ScaleRowKernel = ScaleRowKernelOf<uint8_t>;
 using ScaleRowPairKernel = ScaleRowPairKernelOf<uint8_t>;
 using AverageRowsKernel = AverageRowsKernelOf<uint8_t>;
@@ -462,3 +467,10 @@ void averageRowsIntoFast(uint8_t* out, const uint8_t* upper, const uint8_t* lowe
                          std::ptrdiff_t count);
 void averageRowsIntoFast(uint16_t* out, const uint16_t* upper, const uint16_t* lower,
                          std::ptrdiff_t count);
+// averageRowsFast that also writes the mean to `out`, a destination row, by
+// streaming stores, where the level has them (else false, and nothing
+// written); the stores are ordered only after streamingFence().
+bool averageRowsStreamedFast(uint8_t* out, uint8_t* accumulated, const uint8_t* below,
+                             std::ptrdiff_t count);
+bool averageRowsStreamedFast(uint16_t* out, uint16_t* accumulated, const uint16_t* below,
+                             std::ptrdiff_t count);

@@ -82,26 +82,40 @@ class PlaneWalker {
   }
 
   // Writes destination row y, the mean of row `sourceRow` and the row
-  // below, by the kernel that streams it out while it scales the row below,
-  // where that is how the scan line would be made and the kernel takes the
-  // row, and destination row y + 1 too where `belowNext` (that row is the
-  // row below, plain) and the kernel takes it; returns the rows written, 0
-  // to 2. The work then overlaps the streaming stores instead of preceding
-  // copies.
+  // below, by a kernel that streams it out while it makes it: the mean of
+  // the two lines where both hold their rows scaled, else the kernel that
+  // also scales the row below, where that is how the scan line would be
+  // made and the kernel takes the row; and destination row y + 1 too where
+  // `belowNext` (that row is the row below, plain) and the kernel takes it.
+  // Returns the rows written, 0 to 2. The work then overlaps the streaming
+  // stores instead of preceding copies.
   int streamAveragedRow(int sourceRow, int y, bool belowNext) {
-    if (kernels_.scaleBelowAndAverageStreamed == nullptr) return 0;
     if ((sourceRow == scanRow_ && scanAveraged_) || needsBothRows(sourceRow)) return 0;
     fillScanLine(sourceRow);
-    if (aheadRow_ == sourceRow + 1) return 0;
     Sample* const out = destinationRow(y);
-    Sample* const outBelow = belowNext ? destinationRow(y + 1) : nullptr;
-    if (!kernels_.scaleBelowAndAverageStreamed(scanLine_, aheadLine_, sourceRowAt(sourceRow + 1),
-                                               out, outBelow, rowPlan_))
+    if (aheadRow_ != sourceRow + 1 && kernels_.scaleBelowAndAverageStreamed != nullptr) {
+      Sample* const outBelow = belowNext ? destinationRow(y + 1) : nullptr;
+      if (kernels_.scaleBelowAndAverageStreamed(scanLine_, aheadLine_, sourceRowAt(sourceRow + 1),
+                                                out, outBelow, rowPlan_)) {
+        scanAveraged_ = true;
+        aheadRow_ = sourceRow + 1;
+        // The kernel streams the row below where that row is aligned as the first.
+        return outBelow != nullptr && reinterpret_cast<std::uintptr_t>(outBelow) % 64 == 0 ? 2
+                                                                                          : 1;
+      }
+    }
+    if (kernels_.averageRowsStreamed == nullptr) return 0;
+    // Else the row below scaled on its own, then the mean of the two lines
+    // streamed out as it is made.
+    if (aheadRow_ != sourceRow + 1) {
+      kernels_.scaleRow(aheadLine_, sourceRowAt(sourceRow + 1), rowPlan_);
+      aheadRow_ = sourceRow + 1;
+    }
+    if (!kernels_.averageRowsStreamed(out, scanLine_, aheadLine_,
+                                      static_cast<std::ptrdiff_t>(rowSamples_)))
       return 0;
     scanAveraged_ = true;
-    aheadRow_ = sourceRow + 1;
-    // The kernel streams the row below where that row is aligned as the first.
-    return outBelow != nullptr && reinterpret_cast<std::uintptr_t>(outBelow) % 64 == 0 ? 2 : 1;
+    return 1;
   }
 
   // Destination rows first <= y < end get the scan line.

@@ -24,6 +24,8 @@ struct PlaneKernelsOf {
   // Streamed planes: scaleBelowAndAverage with the mean streamed out to its
   // destination row in the same pass, where the kernel has that form.
   ScaleBelowAndAverageStreamedKernelOf<Sample> scaleBelowAndAverageStreamed = nullptr;
+  // Streamed planes: averageRows with the mean streamed out in the same pass.
+  AverageRowsStreamedKernelOf<Sample> averageRowsStreamed = nullptr;
 };
 using PlaneKernels = PlaneKernelsOf<uint8_t>;
 
@@ -34,8 +36,10 @@ inline constexpr PlaneKernelsOf<Sample> kReferenceKernelsOf{
     scaleBelowAndAverageIntoReference<Sample>};
 inline constexpr PlaneKernels kReferenceKernels = kReferenceKernelsOf<uint8_t>;
 inline constexpr PlaneKernels kFastKernels{
-    scaleRowFast, scaleRowPairFast, averageRowsFast, scaleBelowAndAverageFast, averageRowsIntoFast,
-    scaleBelowAndAverageIntoFast};
+    scaleRowFast,        scaleRowPairFast,
+    averageRowsFast,     scaleBelowAndAverageFast,
+    averageRowsIntoFast, scaleBelowAndAverageIntoFast,
+    nullptr,             averageRowsStreamedFast};
 
 // The sizes of one scaling, in pixels of `channels` samples; all at least 1.
 struct PlaneShape {
