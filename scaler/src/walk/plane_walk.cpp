@@ -89,13 +89,12 @@ class PlaneWalker {
     if (aheadRow_ == sourceRow + 1) return 0;
     Sample* const out = destinationRow(y);
     Sample* const outBelow = belowNext ? destinationRow(y + 1) : nullptr;
-    if (!kernels_.scaleBelowAndAverageStreamed(scanLine_, aheadLine_, sourceRowAt(sourceRow + 1),
-                                               out, outBelow, rowPlan_))
-      return 0;
+    const int written = kernels_.scaleBelowAndAverageStreamed(
+        scanLine_, aheadLine_, sourceRowAt(sourceRow + 1), out, outBelow, rowPlan_);
+    if (written == 0) return 0;
     scanAveraged_ = true;
     aheadRow_ = sourceRow + 1;
-    // The kernel streams the row below where that row is aligned as the first.
-    return outBelow != nullptr && reinterpret_cast<std::uintptr_t>(outBelow) % 64 == 0 ? 2 : 1;
+    return written;
   }
 
   // Destination rows first <= y < end get the scan line.
