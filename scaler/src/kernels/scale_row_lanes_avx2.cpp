@@ -730,8 +730,9 @@ void scaleBelowAndAverageIntoLanesAvx2(Sample* out, Sample* lower, const Sample*
 
 namespace {
 
-// The bytes of a line that the streaming stores left: those before its
-// first whole 64-byte line and after its last.
+// The bytes of a destination row that the streaming stores left, from its
+// line buffer: those before the row's first whole 64-byte line and after
+// its last.
 void copyUnstreamed(const StreamedRow& streamed, const void* line, std::size_t bytes) {
   const auto* from = static_cast<const uint8_t*>(line);
   const auto end = static_cast<std::size_t>(streamed.end);
