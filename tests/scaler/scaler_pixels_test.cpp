@@ -209,10 +209,13 @@ TYPED_TEST(PixelScaling, PixelsInLanesOfWideRowsMatchTheClosedForm) {
 }
 
 // Planes of 4-byte pixels written by streaming stores (the threshold
-// lowered to nothing): where the destination rows start on 64-byte
-// boundaries the means stream out while the row below is scaled, elsewhere
-// they go by copies; both match the closed form and write nothing between
-// the rows.
+// lowered to nothing): where a destination row starts on a 32- or 64-byte
+// boundary its mean streams out while the row below is scaled (and the row
+// below with it, where that is the next destination row), elsewhere they go
+// by copies. Rows one after another start at every alignment: strides of
+// whole cache lines, and strides 32, 16 or 4 bytes more, or packed rows of
+// odd widths; the first row on a line, half a line on, or one pixel on.
+// Each matches the closed form, and nothing is written between the rows.
 TYPED_TEST(PixelScaling, StreamedPlanesOfFourBytePixelsMatchTheClosedForm) {
   using Sample = TypeParam;
   constexpr int kChannels = static_cast<int>(4 / sizeof(Sample));
@@ -222,6 +225,11 @@ TYPED_TEST(PixelScaling, StreamedPlanesOfFourBytePixelsMatchTheClosedForm) {
   std::vector<Shape> all = {{640, 4, 1280, 9, kChannels},  {100, 7, 300, 20, kChannels},
                             {64, 5, 63, 11, kChannels},    {1900, 3, 1920, 5, kChannels},
                             {1920, 5, 1900, 7, kChannels}, {40, 3, 200, 8, kChannels}};
+  // Enlargements by x2, near x2 and x3 both ways, of odd widths and heights.
+  for (const auto& [sw, dw] : std::vector<std::pair<int, int>>{
+           {33, 66}, {321, 642}, {320, 639}, {321, 641}, {101, 303}, {100, 301}, {7, 15}, {8, 16}})
+    for (const auto& [sh, dh] : std::vector<std::pair<int, int>>{{5, 10}, {5, 9}, {6, 13}, {4, 12}})
+      all.push_back({sw, sh, dw, dh, kChannels});
   std::uniform_int_distribution<int> length(1, 200);
   for (int i = 0; i < 60; ++i)
     all.push_back({length(rng), length(rng), length(rng), length(rng), kChannels});
@@ -232,30 +240,36 @@ TYPED_TEST(PixelScaling, StreamedPlanesOfFourBytePixelsMatchTheClosedForm) {
       Images<Sample> images(s, rng);
       const std::vector<Sample> expected = images.expected(s, 0.5f);
       const std::ptrdiff_t rowSamples = static_cast<std::ptrdiff_t>(s.dstWidth) * kChannels;
-      const std::ptrdiff_t stride = (rowSamples + kLine - 1) / kLine * kLine;
-      for (const std::ptrdiff_t shift : {std::ptrdiff_t{0}, std::ptrdiff_t{kChannels}}) {
-        std::vector<Sample> buffer(static_cast<std::size_t>(stride * s.dstHeight + 2 * kLine),
-                                   kGuard);
-        const std::ptrdiff_t misalignment =
-            static_cast<std::ptrdiff_t>(reinterpret_cast<std::uintptr_t>(buffer.data()) % 64 /
-                                        sizeof(Sample));
-        Sample* dst = buffer.data() + (kLine - misalignment) % kLine + shift;
-        ASSERT_EQ(PixelFunctions<Sample>::whole(dst, stride, images.src.rowZero(),
-                                                images.src.stride(), s.srcWidth, s.srcHeight,
-                                                s.dstWidth, s.dstHeight, kChannels, 0.5f),
-                  BRESENHAM_SCALER_OK);
-        for (int y = 0; y < s.dstHeight; ++y)
-          ASSERT_TRUE(std::equal(dst + y * stride, dst + y * stride + rowSamples,
-                                 expected.begin() + y * rowSamples))
-              << describe(s) << " row " << y << " shifted by " << shift;
-        std::size_t written = 0;
-        for (const Sample sample : buffer) written += sample != kGuard ? 1 : 0;
-        std::size_t unguarded = 0;
-        for (int y = 0; y < s.dstHeight; ++y)
-          for (std::ptrdiff_t i = 0; i < rowSamples; ++i)
-            unguarded += dst[y * stride + i] != kGuard ? 1 : 0;
-        ASSERT_EQ(written, unguarded) << describe(s) << ": samples written between the rows";
-      }
+      const std::ptrdiff_t lines = (rowSamples + kLine - 1) / kLine * kLine;
+      const std::ptrdiff_t pixel = kChannels, half = kLine / 2, quarter = kLine / 4;
+      for (const std::ptrdiff_t stride :
+           {lines, lines + half, lines + quarter, lines + pixel, rowSamples})
+        for (const std::ptrdiff_t shift : {std::ptrdiff_t{0}, half, pixel}) {
+          std::vector<Sample> buffer(
+              static_cast<std::size_t>(stride * (s.dstHeight - 1) + rowSamples + 2 * kLine),
+              kGuard);
+          const std::ptrdiff_t misalignment =
+              static_cast<std::ptrdiff_t>(reinterpret_cast<std::uintptr_t>(buffer.data()) % 64 /
+                                          sizeof(Sample));
+          Sample* dst = buffer.data() + (kLine - misalignment) % kLine + shift;
+          ASSERT_EQ(PixelFunctions<Sample>::whole(dst, stride, images.src.rowZero(),
+                                                  images.src.stride(), s.srcWidth, s.srcHeight,
+                                                  s.dstWidth, s.dstHeight, kChannels, 0.5f),
+                    BRESENHAM_SCALER_OK);
+          const std::string where = describe(s) + ", stride " + std::to_string(stride) +
+                                    ", shifted by " + std::to_string(shift);
+          for (int y = 0; y < s.dstHeight; ++y)
+            ASSERT_TRUE(std::equal(dst + y * stride, dst + y * stride + rowSamples,
+                                   expected.begin() + y * rowSamples))
+                << where << ": row " << y;
+          std::size_t written = 0;
+          for (const Sample sample : buffer) written += sample != kGuard ? 1 : 0;
+          std::size_t unguarded = 0;
+          for (int y = 0; y < s.dstHeight; ++y)
+            for (std::ptrdiff_t i = 0; i < rowSamples; ++i)
+              unguarded += dst[y * stride + i] != kGuard ? 1 : 0;
+          ASSERT_EQ(written, unguarded) << where << ": samples written between the rows";
+        }
     }
   });
   setStreamingThreshold(threshold);

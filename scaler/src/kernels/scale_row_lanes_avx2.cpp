@@ -23,6 +23,11 @@
 // written while it is in registers: a row and the row below, their mean,
 // or the row below and its mean with a row already scaled. The last
 // group's stores stop at the body's end; the tail is written after.
+//
+// In streamed planes, the means of a row and the row below of 4-byte
+// pixels also go out to their destination row (and the row below to the
+// next destination row) by streaming stores from the same pass, so that
+// the work overlaps the writing rather than preceding a copy.
 #include <algorithm>
 #include <cstring>
 
@@ -469,17 +474,40 @@ KERNEL inline typename PixelLanes<kBytes>::Stored storedGroup(const uint8_t* src
 }
 
 enum class Outputs {
-  Row,                // first = the scaled row
-  Pair,               // second = the scaled row below, first = the mean of both
-  BelowAverage,       // second = the scaled row below, first = its mean with first
-  BelowAverageInto,   // second = the scaled row below, first = its mean with `upper`
+  Row,                   // first = the scaled row
+  Pair,                  // second = the scaled row below, first = the mean of both
+  BelowAverage,          // second = the scaled row below, first = its mean with first
+  BelowAverageInto,      // second = the scaled row below, first = its mean with `upper`
+  BelowAverageStreamed,  // as BelowAverage, the means of whole groups also to a
+                         // destination row by streaming stores, the row below too
 };
+
+// A destination row that streaming stores write, from byte `begin` to
+// `end`: whole 64-byte lines of whole groups (none where `row` is null).
+struct StreamedRow {
+  uint8_t* row = nullptr;
+  std::ptrdiff_t begin = 0, end = 0;
+  bool takes(std::ptrdiff_t byte) const { return byte >= begin && byte < end; }
+};
+struct Streamed {
+  StreamedRow means, below;
+};
+
+// The whole 64-byte lines in the first `bytes` bytes of a row that starts
+// on a group's boundary.
+inline StreamedRow linesOf(uint8_t* row, std::ptrdiff_t bytes) {
+  if (row == nullptr) return {};
+  const std::ptrdiff_t begin =
+      static_cast<std::ptrdiff_t>((64 - reinterpret_cast<std::uintptr_t>(row) % 64) % 64);
+  if (bytes < begin + 64) return {row, 0, 0};
+  return {row, begin, begin + (bytes - begin) / 64 * 64};
+}
 
 // A group's outputs at `byte` (of `count` pixels): `scaled` the scaled
 // row (Row, Pair), `below` the scaled row below (all but Row).
 template <typename Sample, int kBytes, Outputs kOutputs, bool kWhole>
 KERNEL inline void writeGroup(uint8_t* first, uint8_t* second, const uint8_t* upper,
-                              std::ptrdiff_t byte, int count,
+                              Streamed streamed, std::ptrdiff_t byte, int count,
                               typename PixelLanes<kBytes>::Stored scaled,
                               typename PixelLanes<kBytes>::Stored below) {
   if constexpr (kOutputs == Outputs::Row) {
@@ -488,9 +516,17 @@ KERNEL inline void writeGroup(uint8_t* first, uint8_t* second, const uint8_t* up
     typename PixelLanes<kBytes>::Stored above = scaled;
     if constexpr (kOutputs != Outputs::Pair)
       above = loadGroup<kBytes, kWhole>(
-          (kOutputs == Outputs::BelowAverage ? first : upper) + byte, count);
+          (kOutputs == Outputs::BelowAverageInto ? upper : first) + byte, count);
     storeGroup<kBytes, kWhole>(second + byte, count, below);
-    storeGroup<kBytes, kWhole>(first + byte, count, floorMean<Sample>(above, below));
+    const auto mean = floorMean<Sample>(above, below);
+    storeGroup<kBytes, kWhole>(first + byte, count, mean);
+    if constexpr (kOutputs == Outputs::BelowAverageStreamed && kWhole) {
+      static_assert(kBytes == 4, "streamed groups are one 32-byte register");
+      if (streamed.means.takes(byte))
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(streamed.means.row + byte), mean);
+      if (streamed.below.takes(byte))
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(streamed.below.row + byte), below);
+    }
   }
 }
 
@@ -499,7 +535,7 @@ KERNEL inline void writeGroup(uint8_t* first, uint8_t* second, const uint8_t* up
 template <typename Sample, int kBytes, PixelLanePlan::Fetch kFetch, bool kAverages,
           Outputs kOutputs, bool kWhole>
 KERNEL inline void lanesGroups(uint8_t* first, uint8_t* second, const uint8_t* upper,
-                               const uint8_t* src, const uint8_t* srcBelow,
+                               Streamed streamed, const uint8_t* src, const uint8_t* srcBelow,
                                const PixelLanePlan& map, int body, int begin, int end) {
   using Pixels = PixelLanes<kBytes>;
   using Stored = typename Pixels::Stored;
@@ -513,8 +549,8 @@ KERNEL inline void lanesGroups(uint8_t* first, uint8_t* second, const uint8_t* u
     if constexpr (kOutputs == Outputs::Row || kOutputs == Outputs::Pair) scaled = SCALED(src);
     if constexpr (kOutputs != Outputs::Row) below = SCALED(srcBelow);
 #undef SCALED
-    writeGroup<Sample, kBytes, kOutputs, kWhole>(first, second, upper, at * kBytes, count, scaled,
-                                                 below);
+    writeGroup<Sample, kBytes, kOutputs, kWhole>(first, second, upper, streamed, at * kBytes,
+                                                 count, scaled, below);
   }
 }
 
@@ -547,7 +583,8 @@ KERNEL inline void doubledGroups(const uint8_t* src, long long base,
 // pixel 4 g); returns the groups done.
 template <typename Sample, int kBytes, Outputs kOutputs>
 KERNEL inline int doubledBody(uint8_t* first, uint8_t* second, const uint8_t* upper,
-                              const uint8_t* src, const uint8_t* srcBelow, int whole) {
+                              Streamed streamed, const uint8_t* src, const uint8_t* srcBelow,
+                              int whole) {
   using Stored = typename PixelLanes<kBytes>::Stored;
   int g = 0;
   for (; g + 2 <= whole; g += 2) {
@@ -558,18 +595,20 @@ KERNEL inline int doubledBody(uint8_t* first, uint8_t* second, const uint8_t* up
     if constexpr (kOutputs != Outputs::Row)
       doubledGroups<Sample, kBytes>(srcBelow, base, below[0], below[1]);
     const std::ptrdiff_t byte = static_cast<std::ptrdiff_t>(g) * 8 * kBytes;
-    writeGroup<Sample, kBytes, kOutputs, true>(first, second, upper, byte, 8, scaled[0], below[0]);
-    writeGroup<Sample, kBytes, kOutputs, true>(first, second, upper, byte + 8 * kBytes, 8,
-                                               scaled[1], below[1]);
+    writeGroup<Sample, kBytes, kOutputs, true>(first, second, upper, streamed, byte, 8, scaled[0],
+                                               below[0]);
+    writeGroup<Sample, kBytes, kOutputs, true>(first, second, upper, streamed, byte + 8 * kBytes,
+                                               8, scaled[1], below[1]);
   }
   return g;
 }
 
 // Every body group: those whose windows and pixels are whole, then the rest.
+// The streamed rows' lines are those of the whole groups.
 template <typename Sample, int kBytes, PixelLanePlan::Fetch kFetch, bool kAverages,
           Outputs kOutputs>
-KERNEL void lanesBody(uint8_t* first, uint8_t* second, const uint8_t* upper, const uint8_t* src,
-                      const uint8_t* srcBelow, const RowPlan& plan) {
+KERNEL void lanesBody(uint8_t* first, uint8_t* second, const uint8_t* upper, Streamed& streamed,
+                      const uint8_t* src, const uint8_t* srcBelow, const RowPlan& plan) {
   const PixelLanePlan& map = plan.pixelLanes;
   const int body = plan.steps.bodyLength;
   int whole = std::min(map.fullLoadGroups, body / 8);
@@ -581,29 +620,38 @@ KERNEL void lanesBody(uint8_t* first, uint8_t* second, const uint8_t* upper, con
                                 : (rowBytes - kSlackBytes<kBytes>) / (8 * kBytes);
     whole = static_cast<int>(std::min<long long>(whole, roomy));
   }
+  if constexpr (kFetch == PixelLanePlan::Fetch::Doubling) whole -= whole % 2;  // by pairs
+  if constexpr (kOutputs == Outputs::BelowAverageStreamed) {
+    const std::ptrdiff_t wholeBytes = static_cast<std::ptrdiff_t>(whole) * 8 * kBytes;
+    streamed = {linesOf(streamed.means.row, wholeBytes), linesOf(streamed.below.row, wholeBytes)};
+  }
   if constexpr (kFetch == PixelLanePlan::Fetch::Doubling) {
     // The last groups, past the pairs, as any window's: pixel by pixel.
-    whole = doubledBody<Sample, kBytes, kOutputs>(first, second, upper, src, srcBelow, whole);
+    doubledBody<Sample, kBytes, kOutputs>(first, second, upper, streamed, src, srcBelow, whole);
   } else {
-    lanesGroups<Sample, kBytes, kFetch, kAverages, kOutputs, true>(first, second, upper, src,
-                                                                   srcBelow, map, body, 0, whole);
+    lanesGroups<Sample, kBytes, kFetch, kAverages, kOutputs, true>(
+        first, second, upper, streamed, src, srcBelow, map, body, 0, whole);
   }
   lanesGroups<Sample, kBytes, kFetch, kAverages, kOutputs, false>(
-      first, second, upper, src, srcBelow, map, body, whole, map.groups);
+      first, second, upper, streamed, src, srcBelow, map, body, whole, map.groups);
 }
 
 template <typename Sample, int kBytes, PixelLanePlan::Fetch kFetch, Outputs kOutputs>
-void lanesByAverages(uint8_t* first, uint8_t* second, const uint8_t* upper, const uint8_t* src,
-                     const uint8_t* srcBelow, const RowPlan& plan) {
+void lanesByAverages(uint8_t* first, uint8_t* second, const uint8_t* upper, Streamed& streamed,
+                     const uint8_t* src, const uint8_t* srcBelow, const RowPlan& plan) {
   if (plan.pixelLanes.averages)
-    lanesBody<Sample, kBytes, kFetch, true, kOutputs>(first, second, upper, src, srcBelow, plan);
+    lanesBody<Sample, kBytes, kFetch, true, kOutputs>(first, second, upper, streamed, src,
+                                                      srcBelow, plan);
   else
-    lanesBody<Sample, kBytes, kFetch, false, kOutputs>(first, second, upper, src, srcBelow, plan);
+    lanesBody<Sample, kBytes, kFetch, false, kOutputs>(first, second, upper, streamed, src,
+                                                       srcBelow, plan);
 }
 
 template <typename Sample, int kChannels, Outputs kOutputs>
 void lanesByFetch(Sample* first, Sample* second, const Sample* upper, const Sample* src,
-                  const Sample* srcBelow, const RowPlan& plan) {
+                  const Sample* srcBelow, const RowPlan& plan, Streamed* streamedRows = nullptr) {
+  Streamed none;
+  Streamed& streamed = streamedRows != nullptr ? *streamedRows : none;
   constexpr int kBytes = kChannels * static_cast<int>(sizeof(Sample));
   auto* a = reinterpret_cast<uint8_t*>(first);
   auto* b = reinterpret_cast<uint8_t*>(second);
@@ -613,29 +661,37 @@ void lanesByFetch(Sample* first, Sample* second, const Sample* upper, const Samp
   using Fetch = PixelLanePlan::Fetch;
   // 6-byte pixels are planned for gathers alone.
   if constexpr (kBytes == 6) {
-    lanesByAverages<Sample, kBytes, Fetch::Gather, kOutputs>(a, b, u, s, sb, plan);
+    lanesByAverages<Sample, kBytes, Fetch::Gather, kOutputs>(a, b, u, streamed, s, sb, plan);
   } else {
     switch (plan.pixelLanes.fetch) {
       case Fetch::Window:
-        return lanesByAverages<Sample, kBytes, Fetch::Window, kOutputs>(a, b, u, s, sb, plan);
+        return lanesByAverages<Sample, kBytes, Fetch::Window, kOutputs>(a, b, u, streamed, s, sb,
+                                                                        plan);
       case Fetch::TwoWindows:
-        return lanesByAverages<Sample, kBytes, Fetch::TwoWindows, kOutputs>(a, b, u, s, sb, plan);
+        return lanesByAverages<Sample, kBytes, Fetch::TwoWindows, kOutputs>(a, b, u, streamed, s,
+                                                                            sb, plan);
       case Fetch::ThreeWindows:
-        return lanesByAverages<Sample, kBytes, Fetch::ThreeWindows, kOutputs>(a, b, u, s, sb, plan);
+        return lanesByAverages<Sample, kBytes, Fetch::ThreeWindows, kOutputs>(a, b, u, streamed, s,
+                                                                              sb, plan);
       case Fetch::FourWindows:
-        return lanesByAverages<Sample, kBytes, Fetch::FourWindows, kOutputs>(a, b, u, s, sb, plan);
+        return lanesByAverages<Sample, kBytes, Fetch::FourWindows, kOutputs>(a, b, u, streamed, s,
+                                                                             sb, plan);
       case Fetch::EverySecond:
-        return lanesBody<Sample, kBytes, Fetch::EverySecond, false, kOutputs>(a, b, u, s, sb, plan);
+        return lanesBody<Sample, kBytes, Fetch::EverySecond, false, kOutputs>(a, b, u, streamed, s,
+                                                                              sb, plan);
       case Fetch::Words:
         if constexpr (kBytes == 2)
-          return lanesByAverages<Sample, kBytes, Fetch::Words, kOutputs>(a, b, u, s, sb, plan);
+          return lanesByAverages<Sample, kBytes, Fetch::Words, kOutputs>(a, b, u, streamed, s, sb,
+                                                                         plan);
         break;
       case Fetch::Doubling:
         if constexpr (kBytes == 2 || kBytes == 4)
-          return lanesBody<Sample, kBytes, Fetch::Doubling, true, kOutputs>(a, b, u, s, sb, plan);
+          return lanesBody<Sample, kBytes, Fetch::Doubling, true, kOutputs>(a, b, u, streamed, s,
+                                                                            sb, plan);
         break;
       case Fetch::Gather:
-        return lanesByAverages<Sample, kBytes, Fetch::Gather, kOutputs>(a, b, u, s, sb, plan);
+        return lanesByAverages<Sample, kBytes, Fetch::Gather, kOutputs>(a, b, u, streamed, s, sb,
+                                                                        plan);
     }
   }
 }
@@ -672,6 +728,40 @@ void scaleBelowAndAverageIntoLanesAvx2(Sample* out, Sample* lower, const Sample*
   meanTail<Sample, kChannels>(out, lower, upper, srcBelow, plan);
 }
 
+namespace {
+
+// The bytes of a destination row that the streaming stores left, from its
+// line buffer: those before the row's first whole 64-byte line and after
+// its last.
+void copyUnstreamed(const StreamedRow& streamed, const void* line, std::size_t bytes) {
+  const auto* from = static_cast<const uint8_t*>(line);
+  const auto end = static_cast<std::size_t>(streamed.end);
+  std::memcpy(streamed.row, from, static_cast<std::size_t>(streamed.begin));
+  std::memcpy(streamed.row + end, from + end, bytes - end);
+}
+
+}  // namespace
+
+template <typename Sample, int kChannels>
+int scaleBelowAndAverageStreamedLanesAvx2(Sample* scan, Sample* ahead, const Sample* srcBelow,
+                                          Sample* out, Sample* outBelow, const RowPlan& plan) {
+  // Groups of 32 bytes, streamed from a group's boundary.
+  const auto onGroups = [](const Sample* at) {
+    return reinterpret_cast<std::uintptr_t>(at) % 32 == 0;
+  };
+  if (!onGroups(out)) return 0;
+  if (outBelow != nullptr && !onGroups(outBelow)) outBelow = nullptr;
+  Streamed streamed{{reinterpret_cast<uint8_t*>(out)}, {reinterpret_cast<uint8_t*>(outBelow)}};
+  lanesByFetch<Sample, kChannels, Outputs::BelowAverageStreamed>(scan, ahead, nullptr, nullptr,
+                                                                 srcBelow, plan, &streamed);
+  meanTail<Sample, kChannels>(scan, ahead, scan, srcBelow, plan);
+  const std::size_t bytes = static_cast<std::size_t>(plan.dstWidth) * kChannels * sizeof(Sample);
+  copyUnstreamed(streamed.means, scan, bytes);
+  if (outBelow == nullptr) return 1;
+  copyUnstreamed(streamed.below, ahead, bytes);
+  return 2;
+}
+
 #else
 
 // Never routed to without AVX2.
@@ -684,6 +774,11 @@ void scaleBelowAndAverageLanesAvx2(Sample*, Sample*, const Sample*, const RowPla
 template <typename Sample, int kChannels>
 void scaleBelowAndAverageIntoLanesAvx2(Sample*, Sample*, const Sample*, const Sample*,
                                        const RowPlan&) {}
+template <typename Sample, int kChannels>
+int scaleBelowAndAverageStreamedLanesAvx2(Sample*, Sample*, const Sample*, Sample*, Sample*,
+                                          const RowPlan&) {
+  return 0;
+}
 
 #endif
 
@@ -701,3 +796,10 @@ INSTANTIATE_LANES(uint8_t, 4)
 INSTANTIATE_LANES(uint16_t, 1)
 INSTANTIATE_LANES(uint16_t, 2)
 INSTANTIATE_LANES(uint16_t, 3)
+
+// Streamed means of 4-byte pixels: one register a group.
+template int scaleBelowAndAverageStreamedLanesAvx2<uint8_t, 4>(uint8_t*, uint8_t*, const uint8_t*,
+                                                               uint8_t*, uint8_t*, const RowPlan&);
+template int scaleBelowAndAverageStreamedLanesAvx2<uint16_t, 2>(uint16_t*, uint16_t*,
+                                                                const uint16_t*, uint16_t*,
+                                                                uint16_t*, const RowPlan&);

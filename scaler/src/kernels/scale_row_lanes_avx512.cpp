@@ -315,12 +315,12 @@ void scaleBelowAndAverageLanesAvx512(Sample* scan, Sample* ahead, const Sample* 
 }
 
 template <typename Sample, int kChannels>
-bool scaleBelowAndAverageStreamedLanesAvx512(Sample* scan, Sample* ahead, const Sample* srcBelow,
-                                             Sample* out, Sample* outBelow, const RowPlan& plan) {
+int scaleBelowAndAverageStreamedLanesAvx512(Sample* scan, Sample* ahead, const Sample* srcBelow,
+                                            Sample* out, Sample* outBelow, const RowPlan& plan) {
   const auto aligned = [](const Sample* at) {
     return reinterpret_cast<std::uintptr_t>(at) % 64 == 0;
   };
-  if (!aligned(out)) return false;
+  if (!aligned(out)) return 0;
   if (outBelow != nullptr && !aligned(outBelow)) outBelow = nullptr;
   lanesByFetch<Sample, Outputs::BelowAverageStreamed>(scan, ahead, nullptr, nullptr, srcBelow,
                                                       plan, out, outBelow);
@@ -334,8 +334,9 @@ bool scaleBelowAndAverageStreamedLanesAvx512(Sample* scan, Sample* ahead, const 
       (static_cast<std::size_t>(plan.dstWidth) * kChannels - static_cast<std::size_t>(from)) *
       sizeof(Sample);
   std::memcpy(out + from, scan + from, rest);
-  if (outBelow != nullptr) std::memcpy(outBelow + from, ahead + from, rest);
-  return true;
+  if (outBelow == nullptr) return 1;
+  std::memcpy(outBelow + from, ahead + from, rest);
+  return 2;
 }
 
 template <typename Sample, int kChannels>
@@ -358,9 +359,9 @@ template <typename Sample, int kChannels>
 void scaleBelowAndAverageIntoLanesAvx512(Sample*, Sample*, const Sample*, const Sample*,
                                          const RowPlan&) {}
 template <typename Sample, int kChannels>
-bool scaleBelowAndAverageStreamedLanesAvx512(Sample*, Sample*, const Sample*, Sample*, Sample*,
-                                             const RowPlan&) {
-  return false;
+int scaleBelowAndAverageStreamedLanesAvx512(Sample*, Sample*, const Sample*, Sample*, Sample*,
+                                            const RowPlan&) {
+  return 0;
 }
 
 #endif
@@ -373,7 +374,7 @@ bool scaleBelowAndAverageStreamedLanesAvx512(Sample*, Sample*, const Sample*, Sa
                                                                    const Sample*, const RowPlan&); \
   template void scaleBelowAndAverageIntoLanesAvx512<Sample, kChannels>(                            \
       Sample*, Sample*, const Sample*, const Sample*, const RowPlan&);                             \
-  template bool scaleBelowAndAverageStreamedLanesAvx512<Sample, kChannels>(                        \
+  template int scaleBelowAndAverageStreamedLanesAvx512<Sample, kChannels>(                         \
       Sample*, Sample*, const Sample*, Sample*, Sample*, const RowPlan&);
 INSTANTIATE_LANES(uint8_t, 4)
 INSTANTIATE_LANES(uint16_t, 2)

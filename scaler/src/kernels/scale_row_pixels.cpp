@@ -145,13 +145,17 @@ void scaleBelowAndAverageIntoPixels(Sample* out, Sample* lower, const Sample* up
 }
 
 template <typename Sample, int kChannels>
-bool scaleBelowAndAverageStreamedPixels(Sample* scan, Sample* ahead, const Sample* srcBelow,
-                                        Sample* out, Sample* outBelow, const RowPlan& plan) {
+int scaleBelowAndAverageStreamedPixels(Sample* scan, Sample* ahead, const Sample* srcBelow,
+                                       Sample* out, Sample* outBelow, const RowPlan& plan) {
   if constexpr (kWordPixels<Sample, kChannels>)
-    if (plan.route == RowRoute::Lanes && plan.pixelLanes.groupPixels == 16)
-      return scaleBelowAndAverageStreamedLanesAvx512<Sample, kChannels>(scan, ahead, srcBelow, out,
-                                                                        outBelow, plan);
-  return false;
+    if (plan.route == RowRoute::Lanes) {
+      if (plan.pixelLanes.groupPixels == 16)
+        return scaleBelowAndAverageStreamedLanesAvx512<Sample, kChannels>(scan, ahead, srcBelow,
+                                                                          out, outBelow, plan);
+      return scaleBelowAndAverageStreamedLanesAvx2<Sample, kChannels>(scan, ahead, srcBelow, out,
+                                                                      outBelow, plan);
+    }
+  return 0;
 }
 
 #define INSTANTIATE_PIXELS(Sample, kChannels)                                                  \
@@ -159,7 +163,7 @@ bool scaleBelowAndAverageStreamedPixels(Sample* scan, Sample* ahead, const Sampl
                                                               const RowPlan&);                 \
   template void scaleBelowAndAverageIntoPixels<Sample, kChannels>(                             \
       Sample*, Sample*, const Sample*, const Sample*, const RowPlan&);                         \
-  template bool scaleBelowAndAverageStreamedPixels<Sample, kChannels>(                         \
+  template int scaleBelowAndAverageStreamedPixels<Sample, kChannels>(                          \
       Sample*, Sample*, const Sample*, Sample*, Sample*, const RowPlan&);
 INSTANTIATE_PIXELS(uint8_t, 2)
 INSTANTIATE_PIXELS(uint8_t, 3)

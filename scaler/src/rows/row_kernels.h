@@ -227,12 +227,13 @@ using ScaleBelowAndAverageIntoKernelOf = void (*)(Sample* out, Sample* lower, co
                                                   const Sample* srcBelow, const RowPlan& plan);
 // scaleBelowAndAverage that also writes the mean to `out`, a destination
 // row, by streaming stores, and the scaled row below to `outBelow` unless
-// that is null or not 64-byte aligned, where the plan's kernel can (else
-// false, and nothing written).
+// that is null, where the plan's kernel can and the rows are aligned as it
+// needs. Returns the destination rows written: 0 (nothing written), 1
+// (`out`) or 2 (`out` and `outBelow`).
 template <typename Sample>
-using ScaleBelowAndAverageStreamedKernelOf = bool (*)(Sample* scan, Sample* ahead,
-                                                      const Sample* srcBelow, Sample* out,
-                                                      Sample* outBelow, const RowPlan& plan);
+using ScaleBelowAndAverageStreamedKernelOf = int (*)(Sample* scan, Sample* ahead,
+                                                     const Sample* srcBelow, Sample* out,
+                                                     Sample* outBelow, const RowPlan& plan);
 // averageRows that also writes the mean to `out`, a destination row, by
 // streaming stores, where the level can (else false, and nothing written).
 template <typename Sample>
@@ -291,11 +292,11 @@ void scaleBelowAndAveragePixels(Sample* scan, Sample* ahead, const Sample* srcBe
 template <typename Sample, int kChannels>
 void scaleBelowAndAverageIntoPixels(Sample* out, Sample* lower, const Sample* upper,
                                     const Sample* srcBelow, const RowPlan& plan);
-// The Lanes route's 4-byte pixels at the AVX-512 level, into a 64-byte
-// aligned `out`.
+// The Lanes route's 4-byte pixels at the AVX2 and AVX-512 levels; 0 for
+// the rest.
 template <typename Sample, int kChannels>
-bool scaleBelowAndAverageStreamedPixels(Sample* scan, Sample* ahead, const Sample* srcBelow,
-                                        Sample* out, Sample* outBelow, const RowPlan& plan);
+int scaleBelowAndAverageStreamedPixels(Sample* scan, Sample* ahead, const Sample* srcBelow,
+                                       Sample* out, Sample* outBelow, const RowPlan& plan);
 
 // The Compress and Permute routes of pixels at the AVX-512 level: every
 // body pixel.
@@ -324,6 +325,13 @@ void scaleBelowAndAverageLanesAvx2(Sample* scan, Sample* ahead, const Sample* sr
 template <typename Sample, int kChannels>
 void scaleBelowAndAverageIntoLanesAvx2(Sample* out, Sample* lower, const Sample* upper,
                                        const Sample* srcBelow, const RowPlan& plan);
+// scaleBelowAndAverageLanesAvx2 of 4-byte pixels, the means of the whole
+// 64-byte lines of `out` also streamed there (and the row below's to
+// `outBelow`, where not null) and the rest copied; the rows written, of
+// those that start on a 32-byte boundary (0 unless `out` does).
+template <typename Sample, int kChannels>
+int scaleBelowAndAverageStreamedLanesAvx2(Sample* scan, Sample* ahead, const Sample* srcBelow,
+                                          Sample* out, Sample* outBelow, const RowPlan& plan);
 
 // The same for 4-byte pixels at the AVX-512 level, 16 lanes a register
 // (the plan's groups of 16): 8-bit RGBA and 16-bit pairs.
@@ -339,12 +347,12 @@ template <typename Sample, int kChannels>
 void scaleBelowAndAverageIntoLanesAvx512(Sample* out, Sample* lower, const Sample* upper,
                                          const Sample* srcBelow, const RowPlan& plan);
 // scaleBelowAndAverageLanesAvx512, the whole groups' means also streamed to
-// `out` (and the row below to `outBelow`, where not null and 64-byte
-// aligned) and the rest copied there; false (nothing written) unless `out`
-// is 64-byte aligned.
+// `out` (and the row below to `outBelow`, where not null) and the rest
+// copied there; the rows written, of those that are 64-byte aligned (0
+// unless `out` is).
 template <typename Sample, int kChannels>
-bool scaleBelowAndAverageStreamedLanesAvx512(Sample* scan, Sample* ahead, const Sample* srcBelow,
-                                             Sample* out, Sample* outBelow, const RowPlan& plan);
+int scaleBelowAndAverageStreamedLanesAvx512(Sample* scan, Sample* ahead, const Sample* srcBelow,
+                                            Sample* out, Sample* outBelow, const RowPlan& plan);
 
 // The Gathers route: writes the first *done body pixels (a multiple of 8)
 // and returns the cursor before pixel *done.

@@ -95,13 +95,12 @@ class PlaneWalker {
     Sample* const out = destinationRow(y);
     if (aheadRow_ != sourceRow + 1 && kernels_.scaleBelowAndAverageStreamed != nullptr) {
       Sample* const outBelow = belowNext ? destinationRow(y + 1) : nullptr;
-      if (kernels_.scaleBelowAndAverageStreamed(scanLine_, aheadLine_, sourceRowAt(sourceRow + 1),
-                                                out, outBelow, rowPlan_)) {
+      const int written = kernels_.scaleBelowAndAverageStreamed(
+          scanLine_, aheadLine_, sourceRowAt(sourceRow + 1), out, outBelow, rowPlan_);
+      if (written > 0) {
         scanAveraged_ = true;
         aheadRow_ = sourceRow + 1;
-        // The kernel streams the row below where that row is aligned as the first.
-        return outBelow != nullptr && reinterpret_cast<std::uintptr_t>(outBelow) % 64 == 0 ? 2
-                                                                                          : 1;
+        return written;
       }
     }
     if (kernels_.averageRowsStreamed == nullptr) return 0;

@@ -22,7 +22,8 @@ struct PlaneKernelsOf {
   // The row below scaled and averaged with a scaled row, into two places.
   ScaleBelowAndAverageIntoKernelOf<Sample> scaleBelowAndAverageInto;
   // Streamed planes: scaleBelowAndAverage with the mean streamed out to its
-  // destination row in the same pass, where the kernel has that form.
+  // destination row in the same pass (and the row below to the next),
+  // where the kernel has that form; it returns the rows it wrote.
   ScaleBelowAndAverageStreamedKernelOf<Sample> scaleBelowAndAverageStreamed = nullptr;
   // Streamed planes: averageRows with the mean streamed out in the same pass.
   AverageRowsStreamedKernelOf<Sample> averageRowsStreamed = nullptr;
