@@ -233,6 +233,14 @@ template <typename Sample>
 using ScaleBelowAndAverageStreamedKernelOf = bool (*)(Sample* scan, Sample* ahead,
                                                       const Sample* srcBelow, Sample* out,
                                                       Sample* outBelow, const RowPlan& plan);
+// Two destination rows at once, for planes whose source rows no two
+// destination rows share: out[k] the scaled row first[k], or where
+// second[k] is not null the mean of it and the scaled row second[k];
+// `line` holds a row for the kernel's own use.
+template <typename Sample>
+using ScaleTwoRowsKernelOf = void (*)(Sample* const (&out)[2], const Sample* const (&first)[2],
+                                      const Sample* const (&second)[2], Sample* line,
+                                      const RowPlan& plan);
 using ScaleRowKernel = ScaleRowKernelOf<uint8_t>;
 using ScaleRowPairKernel = ScaleRowPairKernelOf<uint8_t>;
 using AverageRowsKernel = AverageRowsKernelOf<uint8_t>;
@@ -286,6 +294,11 @@ void scaleBelowAndAveragePixels(Sample* scan, Sample* ahead, const Sample* srcBe
 template <typename Sample, int kChannels>
 void scaleBelowAndAverageIntoPixels(Sample* out, Sample* lower, const Sample* upper,
                                     const Sample* srcBelow, const RowPlan& plan);
+// The kernel of two rows at once for the plan's route where it has one
+// (strong shrinks of 3- and 4-byte pixels at the wasm-simd128 level), else
+// null.
+template <typename Sample, int kChannels>
+ScaleTwoRowsKernelOf<Sample> scaleTwoRowsKernelFor(const RowPlan& plan);
 // The Lanes route's 4-byte pixels at the AVX-512 level, into a 64-byte
 // aligned `out`.
 template <typename Sample, int kChannels>
@@ -400,6 +413,17 @@ template <int kChannels>
 RowCursor scaleBelowAndAverageIntoPixelsWasm(uint8_t* out, uint8_t* lower, const uint8_t* upper,
                                              const uint8_t* srcBelow, const RowPlan& plan,
                                              int* done);
+// Two destination rows there in one pass, for planes whose rows no two
+// destination rows share: row k the scaled row first[k], or where
+// second[k] is not null the mean of it and the scaled row second[k]; the
+// first *done body pixels of both, and the cursor before pixel *done.
+template <int kChannels>
+RowCursor scaleTwoRowsPixelsWasm(uint8_t* const (&out)[2], const uint8_t* const (&first)[2],
+                                 const uint8_t* const (&second)[2], const RowPlan& plan,
+                                 int* done);
+// Whether the plan's rows take it (strong shrinks of 3- and 4-byte pixels
+// by the neighbour map); false off WebAssembly with SIMD.
+bool twoRowsPixelsWasmFit(const RowPlan& plan);
 // Its column map where one fits (plan.pixelSwizzles), on any platform.
 void planPixelSwizzles(RowPlan& plan, int pixelBytes);
 

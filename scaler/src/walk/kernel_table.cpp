@@ -12,7 +12,8 @@ constexpr PlaneKernelsOf<Sample> kPixelKernels{
     scaleBelowAndAveragePixels<Sample, kChannels>,
     averageRowsIntoFast,
     scaleBelowAndAverageIntoPixels<Sample, kChannels>,
-    scaleBelowAndAverageStreamedPixels<Sample, kChannels>};
+    scaleBelowAndAverageStreamedPixels<Sample, kChannels>,
+    scaleTwoRowsKernelFor<Sample, kChannels>};
 
 constexpr PlaneKernelsOf<uint8_t> kBytePixelKernels[] = {
     kFastKernels, kPixelKernels<uint8_t, 2>, kPixelKernels<uint8_t, 3>, kPixelKernels<uint8_t, 4>};
