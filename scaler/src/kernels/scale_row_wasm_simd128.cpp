@@ -409,16 +409,15 @@ RowCursor scaleRowNeighbours(uint8_t* dst, uint8_t* below, const uint8_t* src,
   const PixelSwizzlePlan& map = plan.pixelSwizzles;
   const int groups = map.neighbourGroups;  // kept in a local: the stores may alias the map
   const int32_t* at = map.bases.data();
-  const int32_t* const end = at + 4 * groups;
-  const uint8_t* masks = map.indices.data();
+  const int32_t* const end = at + 8 * groups;
   constexpr int kStep = Pixels::kStep;
   uint8_t* out = dst;
   uint8_t* outBelow = below;
   auto group = [&](int k) {
-    const v128_t mask = wasm_v128_load(masks + 16 * k);
-    v128_t row = Pixels::of(src, at + 4 * k, mask);
+    const v128_t mask = wasm_v128_load(at + 8 * k + 4);
+    v128_t row = Pixels::of(src, at + 8 * k, mask);
     if constexpr (kPair) {
-      const v128_t rowBelow = Pixels::of(srcBelow, at + 4 * k, mask);
+      const v128_t rowBelow = Pixels::of(srcBelow, at + 8 * k, mask);
       Pixels::store(outBelow + kStep * k, Pixels::pack(rowBelow));
       row = floorMean(row, rowBelow);
     }
@@ -430,13 +429,13 @@ RowCursor scaleRowNeighbours(uint8_t* dst, uint8_t* below, const uint8_t* src,
     }
   };
   // Four groups a turn: the engine checks the stack once a turn.
-  for (; end - at >= 16; at += 16, masks += 64, out += 4 * kStep, outBelow += kPair ? 4 * kStep : 0) {
+  for (; end - at >= 32; at += 32, out += 4 * kStep, outBelow += kPair ? 4 * kStep : 0) {
     group(0);
     group(1);
     group(2);
     group(3);
   }
-  for (; at != end; at += 4, masks += 16, out += kStep, outBelow += kPair ? kStep : 0) group(0);
+  for (; at != end; at += 8, out += kStep, outBelow += kPair ? kStep : 0) group(0);
   *done = 4 * groups;
   return map.after;
 }
@@ -455,8 +454,7 @@ RowCursor scaleTwoRowsNeighbours(uint8_t* const (&out)[2], const uint8_t* const 
   const PixelSwizzlePlan& map = plan.pixelSwizzles;
   const int groups = map.neighbourGroups;  // kept in a local: the stores may alias the map
   const int32_t* at = map.bases.data();
-  const int32_t* const end = at + 4 * groups;
-  const uint8_t* masks = map.indices.data();
+  const int32_t* const end = at + 8 * groups;
   constexpr int kStep = Pixels::kStep;
   const uint8_t* const a0 = first[0];
   const uint8_t* const b0 = second[0];
@@ -465,22 +463,23 @@ RowCursor scaleTwoRowsNeighbours(uint8_t* const (&out)[2], const uint8_t* const 
   uint8_t* out0 = out[0];
   uint8_t* out1 = out[1];
   auto group = [&](int k) {
-    const v128_t mask = wasm_v128_load(masks + 16 * k);
-    v128_t row0 = Pixels::of(a0, at + 4 * k, mask);
-    if constexpr (kMean0) row0 = floorMean(row0, Pixels::of(b0, at + 4 * k, mask));
-    v128_t row1 = Pixels::of(a1, at + 4 * k, mask);
-    if constexpr (kMean1) row1 = floorMean(row1, Pixels::of(b1, at + 4 * k, mask));
+    const int32_t* const offsets = at + 8 * k;
+    const v128_t mask = wasm_v128_load(offsets + 4);
+    v128_t row0 = Pixels::of(a0, offsets, mask);
+    if constexpr (kMean0) row0 = floorMean(row0, Pixels::of(b0, offsets, mask));
+    v128_t row1 = Pixels::of(a1, offsets, mask);
+    if constexpr (kMean1) row1 = floorMean(row1, Pixels::of(b1, offsets, mask));
     Pixels::store(out0 + kStep * k, Pixels::pack(row0));
     Pixels::store(out1 + kStep * k, Pixels::pack(row1));
   };
   // Four groups a turn: the engine checks the stack once a turn.
-  for (; end - at >= 16; at += 16, masks += 64, out0 += 4 * kStep, out1 += 4 * kStep) {
+  for (; end - at >= 32; at += 32, out0 += 4 * kStep, out1 += 4 * kStep) {
     group(0);
     group(1);
     group(2);
     group(3);
   }
-  for (; at != end; at += 4, masks += 16, out0 += kStep, out1 += kStep) group(0);
+  for (; at != end; at += 8, out0 += kStep, out1 += kStep) group(0);
   *done = 4 * groups;
   return map.after;
 }
@@ -729,19 +728,17 @@ void planPixelNeighbours(RowPlan& plan, int pixelBytes) {
   if (plan.steps.fractionStep == 0 && plan.steps.threshold > 0) return;
   const int most = plan.steps.bodyLength / 4;
   const long long rowBytes = static_cast<long long>(plan.srcWidth) * pixelBytes;
-  map.bases.assign(static_cast<std::size_t>(most) * 4, 0);
-  map.indices.assign(static_cast<std::size_t>(most) * 16, 0);
+  map.bases.assign(static_cast<std::size_t>(most) * 8, 0);
   // The pixel's bytes in its 32-bit lane.
   const uint32_t lane = pixelBytes == 4 ? 0xffffffffu : 0x00ffffffu;
   BresenhamCursor cursor(plan.steps, plan.dstWidth);
   for (int g = 0; g < most; ++g) {
-    int32_t* at = map.bases.data() + static_cast<std::size_t>(g) * 4;
-    uint8_t* mask = map.indices.data() + static_cast<std::size_t>(g) * 16;
+    int32_t* at = map.bases.data() + static_cast<std::size_t>(g) * 8;
     const std::ptrdiff_t first = cursor.position;
     const int firstFraction = cursor.fraction;
     for (int k = 0; k < 4; ++k) {
       at[k] = static_cast<int32_t>(cursor.position * pixelBytes);
-      std::memcpy(mask + 4 * k, cursor.averages() ? &lane : &kNoLane, 4);
+      std::memcpy(at + 4 + k, cursor.averages() ? &lane : &kNoLane, 4);
       cursor.step();
     }
     // The last pixel lies furthest on, and later groups further still.

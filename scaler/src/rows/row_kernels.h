@@ -86,8 +86,10 @@ struct PixelSwizzlePlan {
   RowCursor after{0, 0};
   // Strong shrinks of 3- and 4-byte pixels and mild ones of 4-byte pixels
   // instead (groups 0): groups of four destination pixels, each read with
-  // the pixel after it by one 8-byte load; `bases` holds every pixel's source byte, `indices` all
-  // ones on the bytes of pixels that take the mean with the next one.
+  // the pixel after it by one 8-byte load; `bases` holds 8 words a group,
+  // the four pixels' source bytes, then their masks, all ones on the bytes
+  // of pixels that take the mean with the next one (one pointer for both:
+  // the engine runs short of registers in the loops of two rows).
   int neighbourGroups = 0;
 };
 
