@@ -18,7 +18,7 @@
 
 namespace {
 
-// Rows exactly as long as their pixels, each its own heap buffer.
+// Source rows exactly as long as their pixels, each its own heap buffer.
 Samples randomRow(std::mt19937& rng, int pixels, int channels) {
   std::uniform_int_distribution<int> sample(0, 255);
   Samples row(static_cast<std::size_t>(pixels) * channels);
@@ -66,7 +66,9 @@ void checkTwoRowsKernel() {
           const Samples a0 = randomRow(rng, sw, kChannels), b0 = randomRow(rng, sw, kChannels);
           const Samples a1 = randomRow(rng, sw, kChannels), b1 = randomRow(rng, sw, kChannels);
           const std::size_t samples = static_cast<std::size_t>(dw) * kChannels;
-          Samples out0(samples), out1(samples), line(samples);
+          // Guards after each destination row: a store past its end shows.
+          constexpr std::size_t kGuard = 16;
+          Samples out0(samples + kGuard, 0xA5), out1(samples + kGuard, 0xA5), line(samples);
           uint8_t* const out[2] = {out0.data(), out1.data()};
           const uint8_t* const first[2] = {a0.data(), a1.data()};
           const uint8_t* const second[2] = {mean0 ? b0.data() : nullptr,
@@ -78,6 +80,7 @@ void checkTwoRowsKernel() {
               scaleRowPairReference(expected.data(), below.data(), first[k], second[k], plan);
             else
               scaleRowReference(expected.data(), first[k], plan);
+            expected.resize(samples + kGuard, 0xA5);
             ASSERT_EQ(k == 0 ? out0 : out1, expected)
                 << kChannels << "-byte pixels " << sw << " -> " << dw << ", row " << k
                 << (second[k] != nullptr ? " (a mean)" : " (plain)") << " beside a "
