@@ -472,12 +472,11 @@ RowCursor scaleTwoRowsNeighbours(uint8_t* const (&out)[2], const uint8_t* const 
     Pixels::store(out0 + kStep * k, Pixels::pack(row0));
     Pixels::store(out1 + kStep * k, Pixels::pack(row1));
   };
-  // Four groups a turn: the engine checks the stack once a turn.
-  for (; end - at >= 32; at += 32, out0 += 4 * kStep, out1 += 4 * kStep) {
+  // Two groups a turn: the engine checks the stack once a turn (four, as
+  // in the loops of one row, measured no faster for twice the code).
+  for (; end - at >= 16; at += 16, out0 += 2 * kStep, out1 += 2 * kStep) {
     group(0);
     group(1);
-    group(2);
-    group(3);
   }
   for (; at != end; at += 8, out0 += kStep, out1 += kStep) group(0);
   *done = 4 * groups;
@@ -635,8 +634,14 @@ RowCursor scaleTwoRowsPixelsWasm(uint8_t* const (&out)[2], const uint8_t* const 
         return scaleTwoRowsNeighbours<kChannels, true, true>(out, first, second, plan, done);
       if (second[0] != nullptr)
         return scaleTwoRowsNeighbours<kChannels, true, false>(out, first, second, plan, done);
-      if (second[1] != nullptr)
-        return scaleTwoRowsNeighbours<kChannels, false, true>(out, first, second, plan, done);
+      if (second[1] != nullptr) {
+        // The rows are independent: the mean first, one kernel for both orders.
+        uint8_t* const swappedOut[2] = {out[1], out[0]};
+        const uint8_t* const swappedFirst[2] = {first[1], first[0]};
+        const uint8_t* const swappedSecond[2] = {second[1], nullptr};
+        return scaleTwoRowsNeighbours<kChannels, true, false>(swappedOut, swappedFirst,
+                                                              swappedSecond, plan, done);
+      }
       return scaleTwoRowsNeighbours<kChannels, false, false>(out, first, second, plan, done);
     }
   }
