@@ -144,6 +144,38 @@ void scaleBelowAndAverageIntoPixels(Sample* out, Sample* lower, const Sample* up
       out, lower, upper, srcBelow, plan);
 }
 
+namespace {
+
+// Two rows by the wasm-simd128 kernel, then the rest of each row by the
+// cursor, and of a mean the rest of the row below in `line` and their mean.
+template <typename Sample, int kChannels>
+void scaleTwoRowsPixels(Sample* const (&out)[2], const Sample* const (&first)[2],
+                        const Sample* const (&second)[2], Sample* line, const RowPlan& plan) {
+  int done = 0;
+  RowCursor cursor{0, 0};
+  if constexpr (sizeof(Sample) == 1 && (kChannels == 3 || kChannels == 4))
+    cursor = scaleTwoRowsPixelsWasm<kChannels>(out, first, second, plan, &done);
+  const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(done) * kChannels;
+  const std::ptrdiff_t samples = static_cast<std::ptrdiff_t>(plan.dstWidth) * kChannels;
+  for (int k = 0; k < 2; ++k) {
+    walkSingle<Sample, kChannels>(out[k], first[k], done, cursor, plan);
+    fillTail<Sample, kChannels>(out[k], first[k], plan);
+    if (second[k] == nullptr) continue;
+    walkSingle<Sample, kChannels>(line, second[k], done, cursor, plan);
+    fillTail<Sample, kChannels>(line, second[k], plan);
+    averageRowsFast(out[k] + from, line + from, samples - from);
+  }
+}
+
+}  // namespace
+
+template <typename Sample, int kChannels>
+ScaleTwoRowsKernelOf<Sample> scaleTwoRowsKernelFor(const RowPlan& plan) {
+  if constexpr (sizeof(Sample) == 1 && (kChannels == 3 || kChannels == 4))
+    if (twoRowsPixelsWasmFit(plan)) return scaleTwoRowsPixels<Sample, kChannels>;
+  return nullptr;
+}
+
 template <typename Sample, int kChannels>
 int scaleBelowAndAverageStreamedPixels(Sample* scan, Sample* ahead, const Sample* srcBelow,
                                        Sample* out, Sample* outBelow, const RowPlan& plan) {
@@ -164,7 +196,8 @@ int scaleBelowAndAverageStreamedPixels(Sample* scan, Sample* ahead, const Sample
   template void scaleBelowAndAverageIntoPixels<Sample, kChannels>(                             \
       Sample*, Sample*, const Sample*, const Sample*, const RowPlan&);                         \
   template int scaleBelowAndAverageStreamedPixels<Sample, kChannels>(                          \
-      Sample*, Sample*, const Sample*, Sample*, Sample*, const RowPlan&);
+      Sample*, Sample*, const Sample*, Sample*, Sample*, const RowPlan&);                      \
+  template ScaleTwoRowsKernelOf<Sample> scaleTwoRowsKernelFor<Sample, kChannels>(const RowPlan&);
 INSTANTIATE_PIXELS(uint8_t, 2)
 INSTANTIATE_PIXELS(uint8_t, 3)
 INSTANTIATE_PIXELS(uint8_t, 4)

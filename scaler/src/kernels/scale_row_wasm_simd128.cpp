@@ -336,25 +336,15 @@ RowCursor scaleRowWordsFor(uint8_t* dst, uint8_t* below, const uint8_t* src,
   return scaleRowWords<kPixel, kPair>(dst, below, src, srcBelow, plan, done);
 }
 
-// Strong shrinks of 3- and 4-byte pixels by the column map of
-// planPixelSwizzles (neighbourGroups): four destination pixels a step, each
-// source pixel loaded with the pixel after it as one 8-byte lane, the
-// pixels and their neighbours parted by two shuffles, and the mean taken
-// where the map's mask says so; with kPair the row below too, from the same
-// offsets, and the mean of the two rows, in one pass; with kInto the row
-// (the row below of a mean) into `dst` and its floor mean with the scaled
-// row `upper` into `mean`, in one pass.
-template <int kPixel, bool kPair, bool kInto = false>
-RowCursor scaleRowNeighbours(uint8_t* dst, uint8_t* below, const uint8_t* src,
-                             const uint8_t* srcBelow, const RowPlan& plan, int* done,
-                             uint8_t* mean = nullptr, const uint8_t* upper = nullptr) {
-  const PixelSwizzlePlan& map = plan.pixelSwizzles;
-  const int groups = map.neighbourGroups;  // kept in a local: the stores may alias the map
-  const int32_t* at = map.bases.data();
-  const int32_t* const end = at + 4 * groups;
-  const uint8_t* masks = map.indices.data();
-  const v128_t ones = wasm_i8x16_splat(1);
-  auto pixelsOf = [ones](const uint8_t* row, const int32_t* offsets, v128_t mask) {
+// Four destination pixels of kPixel bytes (3 or 4) from the column map of
+// planPixelSwizzles (neighbourGroups): each source pixel loaded with the
+// pixel after it as one 8-byte lane, the pixels and their neighbours parted
+// by two shuffles, and the mean taken where the map's mask says so.
+template <int kPixel>
+struct NeighbourPixels {
+  static constexpr int kStep = 4 * kPixel;  // bytes of a group's pixels
+
+  static v128_t of(const uint8_t* row, const int32_t* offsets, v128_t mask) {
     v128_t a = wasm_v128_load64_zero(row + offsets[0]);
     a = wasm_v128_load64_lane(row + offsets[1], a, 1);
     v128_t b = wasm_v128_load64_zero(row + offsets[2]);
@@ -377,56 +367,118 @@ RowCursor scaleRowNeighbours(uint8_t* dst, uint8_t* below, const uint8_t* src,
     // that the rounding mean adds is differs' low bit.
     const v128_t differs = wasm_v128_and(wasm_v128_xor(kept, next), mask);
     return wasm_i8x16_sub(wasm_u8x16_avgr(kept, wasm_v128_xor(kept, differs)),
-                          wasm_v128_and(differs, ones));
-  };
+                          wasm_v128_and(differs, wasm_i8x16_splat(1)));
+  }
+
   // Four pixels of 3 bytes packed to the vector's first 12 bytes.
-  auto pack = [](v128_t pixels) {
+  static v128_t pack(v128_t pixels) {
     if constexpr (kPixel == 4)
       return pixels;
     else
       return wasm_i8x16_shuffle(pixels, pixels, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
-  };
-  auto store = [](uint8_t* out, v128_t packed) {
+  }
+
+  static void store(uint8_t* out, v128_t packed) {
     if constexpr (kPixel == 4) {
       wasm_v128_store(out, packed);
     } else {
       wasm_v128_store64_lane(out, packed, 0);
       wasm_v128_store32_lane(out + 8, packed, 2);
     }
-  };
+  }
+
   // Only the group's own bytes: the row may end after them.
-  auto load = [](const uint8_t* at) {
+  static v128_t load(const uint8_t* at) {
     if constexpr (kPixel == 4)
       return wasm_v128_load(at);
     else
       return wasm_v128_load32_lane(at + 8, wasm_v128_load64_zero(at), 2);
-  };
-  constexpr int kStep = 4 * kPixel;  // bytes of a group's pixels
+  }
+};
+
+// Strong shrinks of 3- and 4-byte pixels by NeighbourPixels, four
+// destination pixels a step; with kPair the row below too, from the same
+// offsets, and the mean of the two rows, in one pass; with kInto the row
+// (the row below of a mean) into `dst` and its floor mean with the scaled
+// row `upper` into `mean`, in one pass.
+template <int kPixel, bool kPair, bool kInto = false>
+RowCursor scaleRowNeighbours(uint8_t* dst, uint8_t* below, const uint8_t* src,
+                             const uint8_t* srcBelow, const RowPlan& plan, int* done,
+                             uint8_t* mean = nullptr, const uint8_t* upper = nullptr) {
+  using Pixels = NeighbourPixels<kPixel>;
+  const PixelSwizzlePlan& map = plan.pixelSwizzles;
+  const int groups = map.neighbourGroups;  // kept in a local: the stores may alias the map
+  const int32_t* at = map.bases.data();
+  const int32_t* const end = at + 8 * groups;
+  constexpr int kStep = Pixels::kStep;
   uint8_t* out = dst;
   uint8_t* outBelow = below;
   auto group = [&](int k) {
-    const v128_t mask = wasm_v128_load(masks + 16 * k);
-    v128_t row = pixelsOf(src, at + 4 * k, mask);
+    const v128_t mask = wasm_v128_load(at + 8 * k + 4);
+    v128_t row = Pixels::of(src, at + 8 * k, mask);
     if constexpr (kPair) {
-      const v128_t rowBelow = pixelsOf(srcBelow, at + 4 * k, mask);
-      store(outBelow + kStep * k, pack(rowBelow));
+      const v128_t rowBelow = Pixels::of(srcBelow, at + 8 * k, mask);
+      Pixels::store(outBelow + kStep * k, Pixels::pack(rowBelow));
       row = floorMean(row, rowBelow);
     }
-    const v128_t packed = pack(row);
-    store(out + kStep * k, packed);
+    const v128_t packed = Pixels::pack(row);
+    Pixels::store(out + kStep * k, packed);
     if constexpr (kInto) {
       const std::ptrdiff_t offset = out - dst + kStep * k;
-      store(mean + offset, floorMean(load(upper + offset), packed));
+      Pixels::store(mean + offset, floorMean(Pixels::load(upper + offset), packed));
     }
   };
   // Four groups a turn: the engine checks the stack once a turn.
-  for (; end - at >= 16; at += 16, masks += 64, out += 4 * kStep, outBelow += kPair ? 4 * kStep : 0) {
+  for (; end - at >= 32; at += 32, out += 4 * kStep, outBelow += kPair ? 4 * kStep : 0) {
     group(0);
     group(1);
     group(2);
     group(3);
   }
-  for (; at != end; at += 4, masks += 16, out += kStep, outBelow += kPair ? kStep : 0) group(0);
+  for (; at != end; at += 8, out += kStep, outBelow += kPair ? kStep : 0) group(0);
+  *done = 4 * groups;
+  return map.after;
+}
+
+// Two destination rows of a plane shrunk by two or more in height in one
+// pass of NeighbourPixels, each the scaled row `first[k]` or, with
+// kMean<k>, the mean of the scaled rows `first[k]` and `second[k]`, which
+// no other destination row needs: the map's offsets and masks are loaded
+// once for both, and the rows' loads overlap (most of the time in large
+// planes goes to waiting for the source rows).
+template <int kPixel, bool kMean0, bool kMean1>
+RowCursor scaleTwoRowsNeighbours(uint8_t* const (&out)[2], const uint8_t* const (&first)[2],
+                                 const uint8_t* const (&second)[2], const RowPlan& plan,
+                                 int* done) {
+  using Pixels = NeighbourPixels<kPixel>;
+  const PixelSwizzlePlan& map = plan.pixelSwizzles;
+  const int groups = map.neighbourGroups;  // kept in a local: the stores may alias the map
+  const int32_t* at = map.bases.data();
+  const int32_t* const end = at + 8 * groups;
+  constexpr int kStep = Pixels::kStep;
+  const uint8_t* const a0 = first[0];
+  const uint8_t* const b0 = second[0];
+  const uint8_t* const a1 = first[1];
+  const uint8_t* const b1 = second[1];
+  uint8_t* out0 = out[0];
+  uint8_t* out1 = out[1];
+  auto group = [&](int k) {
+    const int32_t* const offsets = at + 8 * k;
+    const v128_t mask = wasm_v128_load(offsets + 4);
+    v128_t row0 = Pixels::of(a0, offsets, mask);
+    if constexpr (kMean0) row0 = floorMean(row0, Pixels::of(b0, offsets, mask));
+    v128_t row1 = Pixels::of(a1, offsets, mask);
+    if constexpr (kMean1) row1 = floorMean(row1, Pixels::of(b1, offsets, mask));
+    Pixels::store(out0 + kStep * k, Pixels::pack(row0));
+    Pixels::store(out1 + kStep * k, Pixels::pack(row1));
+  };
+  // Two groups a turn: the engine checks the stack once a turn (four, as
+  // in the loops of one row, measured no faster for twice the code).
+  for (; end - at >= 16; at += 16, out0 += 2 * kStep, out1 += 2 * kStep) {
+    group(0);
+    group(1);
+  }
+  for (; at != end; at += 8, out0 += kStep, out1 += kStep) group(0);
   *done = 4 * groups;
   return map.after;
 }
@@ -571,6 +623,31 @@ RowCursor scaleBelowAndAverageIntoPixelsWasm(uint8_t* out, uint8_t* lower, const
   return {0, 0};
 }
 
+template <int kChannels>
+RowCursor scaleTwoRowsPixelsWasm(uint8_t* const (&out)[2], const uint8_t* const (&first)[2],
+                                 const uint8_t* const (&second)[2], const RowPlan& plan,
+                                 int* done) {
+  *done = 0;
+  if constexpr (kChannels >= 3) {
+    if (twoRowsPixelsWasmFit(plan)) {
+      if (second[0] != nullptr && second[1] != nullptr)
+        return scaleTwoRowsNeighbours<kChannels, true, true>(out, first, second, plan, done);
+      if (second[0] != nullptr)
+        return scaleTwoRowsNeighbours<kChannels, true, false>(out, first, second, plan, done);
+      if (second[1] != nullptr) {
+        // The rows are independent: the mean first, one kernel for both orders.
+        uint8_t* const swappedOut[2] = {out[1], out[0]};
+        const uint8_t* const swappedFirst[2] = {first[1], first[0]};
+        const uint8_t* const swappedSecond[2] = {second[1], nullptr};
+        return scaleTwoRowsNeighbours<kChannels, true, false>(swappedOut, swappedFirst,
+                                                              swappedSecond, plan, done);
+      }
+      return scaleTwoRowsNeighbours<kChannels, false, false>(out, first, second, plan, done);
+    }
+  }
+  return {0, 0};
+}
+
 RowCursor scaleRowShufflesWasm(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
   return shuffleRows<false>(dst, nullptr, src, nullptr, plan, done);
 }
@@ -621,8 +698,24 @@ RowCursor scaleBelowAndAverageIntoPixelsWasm(uint8_t*, uint8_t*, const uint8_t*,
   *done = 0;
   return {0, 0};
 }
+template <int kChannels>
+RowCursor scaleTwoRowsPixelsWasm(uint8_t* const (&)[2], const uint8_t* const (&)[2],
+                                 const uint8_t* const (&)[2], const RowPlan&, int* done) {
+  *done = 0;
+  return {0, 0};
+}
 
 #endif
+
+bool twoRowsPixelsWasmFit(const RowPlan& plan) {
+#if defined(__wasm_simd128__)
+  return plan.level == SimdLevel::WasmSimd128 && plan.route == RowRoute::Gathers &&
+         plan.pixelSwizzles.groups == 0 && plan.pixelSwizzles.neighbourGroups > 0;
+#else
+  (void)plan;
+  return false;
+#endif
+}
 
 namespace {
 
@@ -640,19 +733,17 @@ void planPixelNeighbours(RowPlan& plan, int pixelBytes) {
   if (plan.steps.fractionStep == 0 && plan.steps.threshold > 0) return;
   const int most = plan.steps.bodyLength / 4;
   const long long rowBytes = static_cast<long long>(plan.srcWidth) * pixelBytes;
-  map.bases.assign(static_cast<std::size_t>(most) * 4, 0);
-  map.indices.assign(static_cast<std::size_t>(most) * 16, 0);
+  map.bases.assign(static_cast<std::size_t>(most) * 8, 0);
   // The pixel's bytes in its 32-bit lane.
   const uint32_t lane = pixelBytes == 4 ? 0xffffffffu : 0x00ffffffu;
   BresenhamCursor cursor(plan.steps, plan.dstWidth);
   for (int g = 0; g < most; ++g) {
-    int32_t* at = map.bases.data() + static_cast<std::size_t>(g) * 4;
-    uint8_t* mask = map.indices.data() + static_cast<std::size_t>(g) * 16;
+    int32_t* at = map.bases.data() + static_cast<std::size_t>(g) * 8;
     const std::ptrdiff_t first = cursor.position;
     const int firstFraction = cursor.fraction;
     for (int k = 0; k < 4; ++k) {
       at[k] = static_cast<int32_t>(cursor.position * pixelBytes);
-      std::memcpy(mask + 4 * k, cursor.averages() ? &lane : &kNoLane, 4);
+      std::memcpy(at + 4 + k, cursor.averages() ? &lane : &kNoLane, 4);
       cursor.step();
     }
     // The last pixel lies furthest on, and later groups further still.
@@ -728,3 +819,7 @@ template RowCursor scaleBelowAndAverageIntoPixelsWasm<3>(uint8_t*, uint8_t*, con
                                                          const uint8_t*, const RowPlan&, int*);
 template RowCursor scaleBelowAndAverageIntoPixelsWasm<4>(uint8_t*, uint8_t*, const uint8_t*,
                                                          const uint8_t*, const RowPlan&, int*);
+template RowCursor scaleTwoRowsPixelsWasm<3>(uint8_t* const (&)[2], const uint8_t* const (&)[2],
+                                             const uint8_t* const (&)[2], const RowPlan&, int*);
+template RowCursor scaleTwoRowsPixelsWasm<4>(uint8_t* const (&)[2], const uint8_t* const (&)[2],
+                                             const uint8_t* const (&)[2], const RowPlan&, int*);

@@ -86,8 +86,10 @@ struct PixelSwizzlePlan {
   RowCursor after{0, 0};
   // Strong shrinks of 3- and 4-byte pixels and mild ones of 4-byte pixels
   // instead (groups 0): groups of four destination pixels, each read with
-  // the pixel after it by one 8-byte load; `bases` holds every pixel's source byte, `indices` all
-  // ones on the bytes of pixels that take the mean with the next one.
+  // the pixel after it by one 8-byte load; `bases` holds 8 words a group,
+  // the four pixels' source bytes, then their masks, all ones on the bytes
+  // of pixels that take the mean with the next one (one pointer for both:
+  // the engine runs short of registers in the loops of two rows).
   int neighbourGroups = 0;
 };
 
@@ -239,6 +241,14 @@ using ScaleBelowAndAverageStreamedKernelOf = int (*)(Sample* scan, Sample* ahead
 template <typename Sample>
 using AverageRowsStreamedKernelOf = bool (*)(Sample* out, Sample* accumulated,
                                              const Sample* below, std::ptrdiff_t count);
+// Two destination rows at once, for planes whose source rows no two
+// destination rows share: out[k] the scaled row first[k], or where
+// second[k] is not null the mean of it and the scaled row second[k];
+// `line` holds a row for the kernel's own use.
+template <typename Sample>
+using ScaleTwoRowsKernelOf = void (*)(Sample* const (&out)[2], const Sample* const (&first)[2],
+                                      const Sample* const (&second)[2], Sample* line,
+                                      const RowPlan& plan);
 using ScaleRowKernel = ScaleRowKernelOf<uint8_t>;
 using ScaleRowPairKernel = ScaleRowPairKernelOf<uint8_t>;
 using AverageRowsKernel = AverageRowsKernelOf<uint8_t>;
@@ -292,6 +302,11 @@ void scaleBelowAndAveragePixels(Sample* scan, Sample* ahead, const Sample* srcBe
 template <typename Sample, int kChannels>
 void scaleBelowAndAverageIntoPixels(Sample* out, Sample* lower, const Sample* upper,
                                     const Sample* srcBelow, const RowPlan& plan);
+// The kernel of two rows at once for the plan's route where it has one
+// (strong shrinks of 3- and 4-byte pixels at the wasm-simd128 level), else
+// null.
+template <typename Sample, int kChannels>
+ScaleTwoRowsKernelOf<Sample> scaleTwoRowsKernelFor(const RowPlan& plan);
 // The Lanes route's 4-byte pixels at the AVX2 and AVX-512 levels; 0 for
 // the rest.
 template <typename Sample, int kChannels>
@@ -413,6 +428,17 @@ template <int kChannels>
 RowCursor scaleBelowAndAverageIntoPixelsWasm(uint8_t* out, uint8_t* lower, const uint8_t* upper,
                                              const uint8_t* srcBelow, const RowPlan& plan,
                                              int* done);
+// Two destination rows there in one pass, for planes whose rows no two
+// destination rows share: row k the scaled row first[k], or where
+// second[k] is not null the mean of it and the scaled row second[k]; the
+// first *done body pixels of both, and the cursor before pixel *done.
+template <int kChannels>
+RowCursor scaleTwoRowsPixelsWasm(uint8_t* const (&out)[2], const uint8_t* const (&first)[2],
+                                 const uint8_t* const (&second)[2], const RowPlan& plan,
+                                 int* done);
+// Whether the plan's rows take it (strong shrinks of 3- and 4-byte pixels
+// by the neighbour map); false off WebAssembly with SIMD.
+bool twoRowsPixelsWasmFit(const RowPlan& plan);
 // Its column map where one fits (plan.pixelSwizzles), on any platform.
 void planPixelSwizzles(RowPlan& plan, int pixelBytes);
 

@@ -13,7 +13,8 @@ constexpr PlaneKernelsOf<Sample> kPixelKernels{
     averageRowsIntoFast,
     scaleBelowAndAverageIntoPixels<Sample, kChannels>,
     scaleBelowAndAverageStreamedPixels<Sample, kChannels>,
-    averageRowsStreamedFast};
+    averageRowsStreamedFast,
+    scaleTwoRowsKernelFor<Sample, kChannels>};
 
 constexpr PlaneKernelsOf<uint8_t> kBytePixelKernels[] = {
     kFastKernels, kPixelKernels<uint8_t, 2>, kPixelKernels<uint8_t, 3>, kPixelKernels<uint8_t, 4>};

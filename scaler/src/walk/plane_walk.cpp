@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "destination_rows_walk.h"
+#include "independent_rows_walk.h"
 #include "streaming_copy.h"
 
 namespace {
@@ -163,6 +164,8 @@ PlaneWalk<Sample>::PlaneWalk(const PlaneShape& shape, const PlaneKernelsOf<Sampl
                 streamsDestination(planeBytes<Sample>(shape.srcWidth, shape.srcHeight, shape.channels),
                                    planeBytes<Sample>(shape.dstWidth, shape.dstHeight, shape.channels))),
       straightRows(!streaming && rows.fractionStep == 0 && rows.threshold > 0) {
+  if (!streaming && !straightRows && rows.wholeStep >= 2 && this->kernels.scaleTwoRowsFor)
+    scaleTwoRows = this->kernels.scaleTwoRowsFor(rowPlan);
   // The fast kernel's route is known now: its kernel for this plan.
   if constexpr (sizeof(Sample) == 1) {
     if (this->kernels.scaleRow == scaleRowFast) {
@@ -204,6 +207,10 @@ void walkBand(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>& buffers
               BandLines<Sample>& lines, int firstRow, int endRow) {
   if (walk.straightRows) {
     walkStraightRows(walk, buffers, firstRow, endRow);
+    return;
+  }
+  if (walk.scaleTwoRows) {
+    walkIndependentRows(walk, buffers, lines, firstRow, endRow);
     return;
   }
   if (!walk.streaming) {

@@ -27,6 +27,9 @@ struct PlaneKernelsOf {
   ScaleBelowAndAverageStreamedKernelOf<Sample> scaleBelowAndAverageStreamed = nullptr;
   // Streamed planes: averageRows with the mean streamed out in the same pass.
   AverageRowsStreamedKernelOf<Sample> averageRowsStreamed = nullptr;
+  // The kernel of two rows at once for a row plan, where the kernels have
+  // one (else it gives null).
+  ScaleTwoRowsKernelOf<Sample> (*scaleTwoRowsFor)(const RowPlan&) = nullptr;
 };
 using PlaneKernels = PlaneKernelsOf<uint8_t>;
 
@@ -96,6 +99,10 @@ struct PlaneWalk {
   // Straight rows of single bytes all at once, where the route has such a
   // kernel (else null).
   ScaleRowsKernel scaleStraightRows = nullptr;
+  // Planes shrunk by two or more in height, where no source row serves two
+  // destination rows: two destination rows a pass, where the kernels have
+  // such a kernel for the row plan (else null).
+  ScaleTwoRowsKernelOf<Sample> scaleTwoRows = nullptr;
   // The samples of each line buffer that a band needs (none for straight
   // rows).
   std::size_t lineSamples() const {
