@@ -133,16 +133,58 @@ __attribute__((target("avx2"))) void averageRowsStreamedAvx2(Sample* out, Sample
   std::memcpy(out, accumulated, static_cast<std::size_t>(head) * sizeof(Sample));
   std::memcpy(out + x, accumulated + x, static_cast<std::size_t>(count - x) * sizeof(Sample));
 }
+
+inline __m128i floorMean(__m128i a, __m128i b, uint8_t) {
+  return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+}
+inline __m128i floorMean(__m128i a, __m128i b, uint16_t) {
+  return _mm_sub_epi16(_mm_avg_epu16(a, b),
+                       _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi16(1)));
+}
+
+// The same with the 16-byte streaming stores of the SSSE3 level.
+template <typename Sample>
+void averageRowsStreamedSse2(Sample* out, Sample* accumulated, const Sample* below,
+                             std::ptrdiff_t count) {
+  const std::ptrdiff_t lineSamples = 64 / sizeof(Sample);
+  const std::ptrdiff_t misaligned =
+      static_cast<std::ptrdiff_t>(reinterpret_cast<std::uintptr_t>(out) % 64) / sizeof(Sample);
+  const std::ptrdiff_t head = std::min(count, (lineSamples - misaligned) % lineSamples);
+  averageSamples(accumulated, below, head);
+  std::ptrdiff_t x = head;
+  for (; x + lineSamples <= count; x += lineSamples) {
+    for (std::ptrdiff_t quarter = 0; quarter < lineSamples; quarter += lineSamples / 4) {
+      auto* at = reinterpret_cast<__m128i*>(accumulated + x + quarter);
+      const __m128i mean =
+          floorMean(_mm_loadu_si128(at),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x + quarter)),
+                    Sample{});
+      _mm_storeu_si128(at, mean);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(out + x + quarter), mean);
+    }
+  }
+  averageSamples(accumulated + x, below + x, count - x);
+  std::memcpy(out, accumulated, static_cast<std::size_t>(head) * sizeof(Sample));
+  std::memcpy(out + x, accumulated + x, static_cast<std::size_t>(count - x) * sizeof(Sample));
+}
 #endif
 
 template <typename Sample>
 bool averageRowsStreamedByLevel(Sample* out, Sample* accumulated, const Sample* below,
                                 std::ptrdiff_t count) {
 #if defined(__x86_64__)
-  const SimdLevel level = activeSimdLevel();
-  if (level == SimdLevel::Avx2 || level == SimdLevel::Avx512) {
-    averageRowsStreamedAvx2(out, accumulated, below, count);
-    return true;
+  // Rows of samples off their own alignment never reach a line boundary.
+  if (reinterpret_cast<std::uintptr_t>(out) % sizeof(Sample) != 0) return false;
+  switch (activeSimdLevel()) {
+    case SimdLevel::Avx512:
+    case SimdLevel::Avx2:
+      averageRowsStreamedAvx2(out, accumulated, below, count);
+      return true;
+    case SimdLevel::Ssse3:
+      averageRowsStreamedSse2(out, accumulated, below, count);
+      return true;
+    default:
+      return false;
   }
 #else
   (void)out, (void)accumulated, (void)below, (void)count;
