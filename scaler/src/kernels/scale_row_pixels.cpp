@@ -19,6 +19,27 @@ constexpr bool kLanePixels = (kChannels * sizeof(Sample) >= 2 && kChannels * siz
 template <typename Sample, int kChannels>
 constexpr bool kWordPixels = kChannels * sizeof(Sample) == 4;
 
+// The rest of a row after the `done` pixels that a kernel made, by the
+// cursor it left: the body's rest, then the tail.
+template <typename Sample, int kChannels>
+void finishRow(Sample* dst, const Sample* src, int done, RowCursor cursor, const RowPlan& plan) {
+  walkSingle<Sample, kChannels>(dst, src, done, cursor, plan);
+  fillTail<Sample, kChannels>(dst, src, plan);
+}
+
+// The mean of two scaled rows from pixel `done` on, into `out`, which may
+// be `upper`.
+template <typename Sample, int kChannels>
+void meanFrom(Sample* out, const Sample* upper, const Sample* lower, int done,
+              const RowPlan& plan) {
+  const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(done) * kChannels;
+  const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(plan.dstWidth) * kChannels - from;
+  if (out == upper)
+    averageRowsFast(out + from, lower + from, count);
+  else
+    averageRowsIntoFast(out + from, upper + from, lower + from, count);
+}
+
 }  // namespace
 
 template <typename Sample, int kChannels>
@@ -49,10 +70,8 @@ void scaleRowPixels(Sample* __restrict dst, const Sample* __restrict src, const 
       cursor = plan.level == SimdLevel::WasmSimd128
                    ? scaleRowPixelsWasm<kChannels>(dst, src, plan, &done)
                    : scaleRowGathersAvx2<kChannels>(dst, src, plan, &done);
-  if (done == 0)
-    walkInterleaved<Sample, kChannels>(dst, src, plan);
-  else
-    walkSingle<Sample, kChannels>(dst, src, done, cursor, plan);
+  if (done > 0) return finishRow<Sample, kChannels>(dst, src, done, cursor, plan);
+  walkInterleaved<Sample, kChannels>(dst, src, plan);
   fillTail<Sample, kChannels>(dst, src, plan);
 }
 
@@ -73,13 +92,9 @@ void scaleRowPairPixels(Sample* scan, Sample* ahead, const Sample* src, const Sa
           scaleRowPairPixelsWasm<kChannels>(scan, ahead, src, srcBelow, plan, &done);
       if (done > 0) {
         // Each row's rest by the cursor, then the rest of their mean.
-        walkSingle<Sample, kChannels>(scan, src, done, cursor, plan);
-        fillTail<Sample, kChannels>(scan, src, plan);
-        walkSingle<Sample, kChannels>(ahead, srcBelow, done, cursor, plan);
-        fillTail<Sample, kChannels>(ahead, srcBelow, plan);
-        const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(done) * kChannels;
-        averageRowsFast(scan + from, ahead + from,
-                        static_cast<std::ptrdiff_t>(plan.dstWidth) * kChannels - from);
+        finishRow<Sample, kChannels>(scan, src, done, cursor, plan);
+        finishRow<Sample, kChannels>(ahead, srcBelow, done, cursor, plan);
+        meanFrom<Sample, kChannels>(scan, scan, ahead, done, plan);
         return;
       }
     }
@@ -131,11 +146,8 @@ void scaleBelowAndAverageIntoPixels(Sample* out, Sample* lower, const Sample* up
           scaleBelowAndAverageIntoPixelsWasm<kChannels>(out, lower, upper, srcBelow, plan, &done);
       if (done > 0) {
         // The row's rest by the cursor, then the rest of the mean.
-        walkSingle<Sample, kChannels>(lower, srcBelow, done, cursor, plan);
-        fillTail<Sample, kChannels>(lower, srcBelow, plan);
-        const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(done) * kChannels;
-        averageRowsIntoFast(out + from, upper + from, lower + from,
-                            static_cast<std::ptrdiff_t>(plan.dstWidth) * kChannels - from);
+        finishRow<Sample, kChannels>(lower, srcBelow, done, cursor, plan);
+        meanFrom<Sample, kChannels>(out, upper, lower, done, plan);
         return;
       }
     }
@@ -155,15 +167,11 @@ void scaleTwoRowsPixels(Sample* const (&out)[2], const Sample* const (&first)[2]
   RowCursor cursor{0, 0};
   if constexpr (sizeof(Sample) == 1 && (kChannels == 3 || kChannels == 4))
     cursor = scaleTwoRowsPixelsWasm<kChannels>(out, first, second, plan, &done);
-  const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(done) * kChannels;
-  const std::ptrdiff_t samples = static_cast<std::ptrdiff_t>(plan.dstWidth) * kChannels;
   for (int k = 0; k < 2; ++k) {
-    walkSingle<Sample, kChannels>(out[k], first[k], done, cursor, plan);
-    fillTail<Sample, kChannels>(out[k], first[k], plan);
+    finishRow<Sample, kChannels>(out[k], first[k], done, cursor, plan);
     if (second[k] == nullptr) continue;
-    walkSingle<Sample, kChannels>(line, second[k], done, cursor, plan);
-    fillTail<Sample, kChannels>(line, second[k], plan);
-    averageRowsFast(out[k] + from, line + from, samples - from);
+    finishRow<Sample, kChannels>(line, second[k], done, cursor, plan);
+    meanFrom<Sample, kChannels>(out[k], out[k], line, done, plan);
   }
 }
 
