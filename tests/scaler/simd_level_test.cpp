@@ -4,8 +4,10 @@
 // stores.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -214,6 +216,44 @@ TEST(SimdLevels, StreamedPlanesMatchTheClosedForm) {
     bresenhamScalePlane(dst.data(), src.data(), sw, sh, dw, dh, 0.5f);
     ASSERT_TRUE(dst == expected);
   });
+}
+
+// Shrinks by two and more of sources beyond the threshold, whose walk asks
+// for the next rows ahead, with destinations under it (so not streamed):
+// whole, and in two bands that end where the prefetches would pass them.
+TEST(SimdLevels, ShrinksOfSourcesBeyondTheCacheMatchTheClosedForm) {
+  std::mt19937 rng(11);
+  const std::size_t threshold = streamingThreshold();
+  constexpr std::size_t kThreshold = 4096;
+  setStreamingThreshold(kThreshold);
+  std::uniform_int_distribution<int> length(60, 400), factor(2, 9), channels(1, 4);
+  std::vector<std::array<int, 5>> shapes;
+  while (shapes.size() < 60) {
+    const int c = channels(rng), sw = length(rng), sh = length(rng);
+    const int dw = std::max(1, sw / factor(rng) + (shapes.size() % 3 == 0)), dh = sh / factor(rng);
+    if (dh < 1 || static_cast<std::size_t>(dw) * dh * c > kThreshold) continue;
+    shapes.push_back({sw, sh, dw, dh, c});
+  }
+  atEverySimdLevel([&] {
+    for (const auto& [sw, sh, dw, dh, c] : shapes) {
+      const Samples src = randomSamples(rng, static_cast<size_t>(sw) * sh * c);
+      const Samples expected = oraclePixels(src.data(), sw * c, sw, sh, dw, dh, c, 0.5f);
+      Samples whole(expected.size()), banded(expected.size());
+      ASSERT_EQ(bresenhamScalePixels(whole.data(), dw * c, src.data(), sw * c, sw, sh, dw, dh, c, 0.5f),
+                BRESENHAM_SCALER_OK);
+      const int middle = dh / 2;
+      for (const auto& [first, end] : {std::pair<int, int>{0, middle}, {middle, dh}})
+        ASSERT_EQ(bresenhamScalePixelsRows(banded.data(), dw * c, src.data(), sw * c, sw, sh, dw,
+                                           dh, c, 0.5f, first, end),
+                  BRESENHAM_SCALER_OK);
+      const std::string where = std::to_string(sw) + "x" + std::to_string(sh) + " -> " +
+                                std::to_string(dw) + "x" + std::to_string(dh) + ", " +
+                                std::to_string(c) + " channels";
+      ASSERT_TRUE(whole == expected) << where;
+      ASSERT_TRUE(banded == expected) << where << ", in bands";
+    }
+  });
+  setStreamingThreshold(threshold);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "row_start_prefetch.h"
+
 namespace {
 
 constexpr int kNoRow = -1;
@@ -130,10 +132,19 @@ void walkDestinationRows(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sampl
   cursor.fraction = static_cast<int>(exact % dstHeight);
   const int bodyEnd = endRow < rows.bodyLength ? endRow : rows.bodyLength;
   const int lastRow = srcHeight - 1;  // the tail's row, never averaged
+  const std::size_t srcRowBytes =
+      static_cast<std::size_t>(walk.shape.srcWidth) * walk.shape.channels * sizeof(Sample);
   for (int y = firstRow; y < bodyEnd; ++y) {
     const int row = static_cast<int>(cursor.position);
     const bool averages = cursor.averages();
     cursor.step();
+    if (walk.prefetchesRowStarts && y + 1 < bodyEnd) {
+      // The next row's source rows; a mean's row below lies in the plane
+      // while the body lasts.
+      const Sample* next = buffers.src + cursor.position * buffers.srcStride;
+      prefetchRowStart(next, srcRowBytes);
+      if (cursor.averages()) prefetchRowStart(next + buffers.srcStride, srcRowBytes);
+    }
     if (!averages) {
       walker.plainRow(y, row);
       continue;

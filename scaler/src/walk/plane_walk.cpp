@@ -15,6 +15,7 @@
 
 #include "destination_rows_walk.h"
 #include "independent_rows_walk.h"
+#include "row_start_prefetch.h"
 #include "streaming_copy.h"
 
 namespace {
@@ -163,7 +164,11 @@ PlaneWalk<Sample>::PlaneWalk(const PlaneShape& shape, const PlaneKernelsOf<Sampl
       streaming(canStream(rowPlan.level) &&
                 streamsDestination(planeBytes<Sample>(shape.srcWidth, shape.srcHeight, shape.channels),
                                    planeBytes<Sample>(shape.dstWidth, shape.dstHeight, shape.channels))),
-      straightRows(!streaming && rows.fractionStep == 0 && rows.threshold > 0) {
+      straightRows(!streaming && rows.fractionStep == 0 && rows.threshold > 0),
+      prefetchesRowStarts(!streaming && !straightRows &&
+                          ::prefetchesRowStarts(planeBytes<Sample>(shape.srcWidth, shape.srcHeight,
+                                                                   shape.channels),
+                                                rows.wholeStep)) {
   if (!streaming && !straightRows && rows.wholeStep >= 2 && this->kernels.scaleTwoRowsFor)
     scaleTwoRows = this->kernels.scaleTwoRowsFor(rowPlan);
   // The fast kernel's route is known now: its kernel for this plan.

@@ -96,6 +96,9 @@ struct PlaneWalk {
   // other destination row (a shrink by a whole factor, or equal heights):
   // each is scaled straight into the destination, without line buffers.
   bool straightRows;
+  // The walk asks for the starts of the next destination row's source rows
+  // while it makes each row (see row_start_prefetch.h).
+  bool prefetchesRowStarts;
   // Straight rows of single bytes all at once, where the route has such a
   // kernel (else null).
   ScaleRowsKernel scaleStraightRows = nullptr;
