@@ -218,7 +218,7 @@ TEST(SimdLevels, StreamedPlanesMatchTheClosedForm) {
   });
 }
 
-// Shrinks by two and more of sources beyond the threshold, whose walk asks
+// Shrinks by two and more of sources beyond the threshold, whose walks ask
 // for the next rows ahead, with destinations under it (so not streamed):
 // whole, and in two bands that end where the prefetches would pass them.
 TEST(SimdLevels, ShrinksOfSourcesBeyondTheCacheMatchTheClosedForm) {
@@ -227,8 +227,10 @@ TEST(SimdLevels, ShrinksOfSourcesBeyondTheCacheMatchTheClosedForm) {
   constexpr std::size_t kThreshold = 4096;
   setStreamingThreshold(kThreshold);
   std::uniform_int_distribution<int> length(60, 400), factor(2, 9), channels(1, 4);
-  std::vector<std::array<int, 5>> shapes;
-  while (shapes.size() < 60) {
+  // Shrinks by whole factors too, whose rows are straight.
+  std::vector<std::array<int, 5>> shapes = {
+      {128, 64, 64, 32, 2}, {90, 60, 45, 30, 3}, {99, 60, 33, 20, 4}, {250, 100, 50, 20, 1}};
+  while (shapes.size() < 64) {
     const int c = channels(rng), sw = length(rng), sh = length(rng);
     const int dw = std::max(1, sw / factor(rng) + (shapes.size() % 3 == 0)), dh = sh / factor(rng);
     if (dh < 1 || static_cast<std::size_t>(dw) * dh * c > kThreshold) continue;

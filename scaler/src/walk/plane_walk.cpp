@@ -165,10 +165,10 @@ PlaneWalk<Sample>::PlaneWalk(const PlaneShape& shape, const PlaneKernelsOf<Sampl
                 streamsDestination(planeBytes<Sample>(shape.srcWidth, shape.srcHeight, shape.channels),
                                    planeBytes<Sample>(shape.dstWidth, shape.dstHeight, shape.channels))),
       straightRows(!streaming && rows.fractionStep == 0 && rows.threshold > 0),
-      prefetchesRowStarts(!streaming && !straightRows &&
+      prefetchesRowStarts(!streaming &&
                           ::prefetchesRowStarts(planeBytes<Sample>(shape.srcWidth, shape.srcHeight,
                                                                    shape.channels),
-                                                rows.wholeStep)) {
+                                                rows.wholeStep, straightRows)) {
   if (!streaming && !straightRows && rows.wholeStep >= 2 && this->kernels.scaleTwoRowsFor)
     scaleTwoRows = this->kernels.scaleTwoRowsFor(rowPlan);
   // The fast kernel's route is known now: its kernel for this plan.
@@ -200,8 +200,13 @@ void walkStraightRows(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>&
       y = bodyEnd;
     }
   }
-  for (std::ptrdiff_t sourceRow = y * wholeStep; y < bodyEnd; ++y, sourceRow += wholeStep)
+  const std::size_t srcRowBytes =
+      static_cast<std::size_t>(walk.shape.srcWidth) * walk.shape.channels * sizeof(Sample);
+  for (std::ptrdiff_t sourceRow = y * wholeStep; y < bodyEnd; ++y, sourceRow += wholeStep) {
+    if (walk.prefetchesRowStarts && y + 1 < bodyEnd)
+      prefetchRowStart(b.src + (sourceRow + wholeStep) * b.srcStride, srcRowBytes);
     scaleRow(b.dst + y * b.dstStride, b.src + sourceRow * b.srcStride, rowPlan);
+  }
   // The tail repeats the last source row.
   const Sample* last = b.src + static_cast<std::ptrdiff_t>(walk.shape.srcHeight - 1) * b.srcStride;
   for (; y < endRow; ++y) scaleRow(b.dst + y * b.dstStride, last, rowPlan);

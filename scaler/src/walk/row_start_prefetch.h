@@ -10,10 +10,14 @@
 
 // Whether a walk that advances `wholeStep` source rows or more a
 // destination row, over a source of `srcBytes`, prefetches the next
-// destination row's source rows: for shrinks by two or more of sources
-// beyond the streaming threshold. A source in the cache gains nothing, and
-// the prefetches cost it about a twelfth.
-bool prefetchesRowStarts(std::size_t srcBytes, std::ptrdiff_t wholeStep);
+// destination row's source rows: shrinks by two or more of sources beyond
+// the streaming threshold, or beyond a quarter of it where every
+// destination row is one source row (`straightRows`). Measured: walks that
+// average lost 4 to 10 % with prefetches on sources of 7.6 to 30 MB, which
+// the cache partly holds; straight rows gained from 11 MB up (2- and 3-byte
+// halvings from 3840 wide 0.77 to 0.84 of their time) and lost up to 4 %
+// at 8 MB and below.
+bool prefetchesRowStarts(std::size_t srcBytes, std::ptrdiff_t wholeStep, bool straightRows);
 
 // Asks for the first kRowStartBytes of a row of `rowBytes` (all of a
 // shorter one): enough to cover the misses before the hardware takes up
