@@ -132,8 +132,7 @@ void walkDestinationRows(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sampl
   cursor.fraction = static_cast<int>(exact % dstHeight);
   const int bodyEnd = endRow < rows.bodyLength ? endRow : rows.bodyLength;
   const int lastRow = srcHeight - 1;  // the tail's row, never averaged
-  const std::size_t srcRowBytes =
-      static_cast<std::size_t>(walk.shape.srcWidth) * walk.shape.channels * sizeof(Sample);
+  const std::size_t srcRowBytes = walk.sourceRowBytes();
   for (int y = firstRow; y < bodyEnd; ++y) {
     const int row = static_cast<int>(cursor.position);
     const bool averages = cursor.averages();

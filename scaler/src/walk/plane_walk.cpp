@@ -200,8 +200,7 @@ void walkStraightRows(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>&
       y = bodyEnd;
     }
   }
-  const std::size_t srcRowBytes =
-      static_cast<std::size_t>(walk.shape.srcWidth) * walk.shape.channels * sizeof(Sample);
+  const std::size_t srcRowBytes = walk.sourceRowBytes();
   for (std::ptrdiff_t sourceRow = y * wholeStep; y < bodyEnd; ++y, sourceRow += wholeStep) {
     if (walk.prefetchesRowStarts && y + 1 < bodyEnd)
       prefetchRowStart(b.src + (sourceRow + wholeStep) * b.srcStride, srcRowBytes);

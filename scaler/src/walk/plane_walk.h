@@ -106,6 +106,10 @@ struct PlaneWalk {
   // destination rows: two destination rows a pass, where the kernels have
   // such a kernel for the row plan (else null).
   ScaleTwoRowsKernelOf<Sample> scaleTwoRows = nullptr;
+  // The bytes of a source row's pixels.
+  std::size_t sourceRowBytes() const {
+    return static_cast<std::size_t>(shape.srcWidth) * shape.channels * sizeof(Sample);
+  }
   // The samples of each line buffer that a band needs (none for straight
   // rows).
   std::size_t lineSamples() const {
