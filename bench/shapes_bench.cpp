@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
@@ -216,11 +217,15 @@ struct CaseBuffers {
   BenchFrame dst;
 };
 
+std::string caseKey(const Shape& shape, cv::Size from, cv::Size to) {
+  return std::string(shape.name) + "/" + std::to_string(from.width) + "x" +
+         std::to_string(from.height) + "/" + std::to_string(to.width) + "x" +
+         std::to_string(to.height);
+}
+
 CaseBuffers& buffersFor(const Shape& shape, cv::Size from, cv::Size to) {
   static CaseBuffers buffers;
-  const std::string key = std::string(shape.name) + "/" + std::to_string(from.width) + "x" +
-                          std::to_string(from.height) + "/" + std::to_string(to.width) + "x" +
-                          std::to_string(to.height);
+  const std::string key = caseKey(shape, from, to);
   if (buffers.key != key) {
     buffers = CaseBuffers{};  // free the last case's planes first
     buffers.src = makeFrame(shape, from, 1);
@@ -265,6 +270,80 @@ void runShapeCase(benchmark::State& state, const Shape& shape, const ScaleFrame&
   state.counters["sourceBytes"] = static_cast<double>(frameBytes(buffers.src));
   state.counters["bresenhamBytesMoved"] = bresenhamRead + dstBytes;
   state.counters["pointBytesMoved"] = pointRead + dstBytes;
+}
+
+// The shrinks by 5 from 3192 x 2395, whose sources (7.6 to 46 MB) come near
+// the cache's size or pass it, measured twice more: with a new source each
+// call (copies walked in turn, 128 MB and more in all, as a video's frames
+// come) and from a band of 479 of its rows (the same steps down the plane,
+// 479 / 96 = 2395 / 480) that the cache holds. The shapes tables repeat
+// one source, of which the cache keeps more for a sampler that reads fewer
+// of its rows.
+const cv::Size kNearCacheSource(3192, 2395), kNearCacheDestination(640, 480);
+const cv::Size kHeldSource(3192, 479), kHeldDestination(640, 96);
+constexpr std::size_t kPastTheCache = std::size_t{128} << 20;
+
+struct FreshSources {
+  std::string key;
+  std::vector<BenchFrame> src;
+  BenchFrame dst;
+};
+
+FreshSources& freshSourcesFor(const Shape& shape, cv::Size from, cv::Size to) {
+  static FreshSources sources;
+  const std::string key = caseKey(shape, from, to);
+  if (sources.key != key) {
+    sources = FreshSources{};  // free the last case's copies first
+    sources.src.push_back(makeFrame(shape, from, 1));
+    const std::size_t bytes = frameBytes(sources.src[0]);
+    const std::size_t copies = std::max<std::size_t>(2, (kPastTheCache + bytes - 1) / bytes);
+    for (std::size_t copy = 1; copy < copies; ++copy)
+      sources.src.push_back(makeFrame(shape, from, 1 + copy));
+    sources.dst = makeFrame(shape, to, 2);
+    sources.key = key;
+  }
+  return sources;
+}
+
+void runFreshSourceCase(benchmark::State& state, const Shape& shape, const ScaleFrame& scale) {
+  cv::setNumThreads(1);
+  const cv::Size from(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const cv::Size to(static_cast<int>(state.range(2)), static_cast<int>(state.range(3)));
+  FreshSources& sources = freshSourcesFor(shape, from, to);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const int code = scale(sources.src[next], sources.dst);
+    if (code != 0) {
+      state.SkipWithError(("returned " + std::to_string(code)).c_str());
+      break;
+    }
+    next = (next + 1) % sources.src.size();
+    benchmark::DoNotOptimize(sources.dst.planes[0].data);
+    benchmark::ClobberMemory();
+  }
+}
+
+bool isExtraLevel(const Method& method) {
+  const std::string name = method.name;
+  return name == "BresenhamSsse3" || name == "BresenhamAvx2";
+}
+
+void registerSourceResidence(const ShapeCase& shapeCase) {
+  if (shapeCase.shape.layout != Layout::Pixels || shapeCase.shape.region) return;
+  const std::pair<const char*, cv::Size> sources[] = {{"FreshSource_", kNearCacheSource},
+                                                      {"HeldSource_", kHeldSource}};
+  for (const auto& [family, from] : sources) {
+    const cv::Size to = from == kHeldSource ? kHeldDestination : kNearCacheDestination;
+    for (const Method& method : shapeCase.methods) {
+      if (isExtraLevel(method)) continue;
+      const std::string name = family + std::string(shapeCase.shape.name) + "_" + method.name;
+      benchmark::RegisterBenchmark(name.c_str(),
+                                   from == kHeldSource ? runShapeCase : runFreshSourceCase,
+                                   shapeCase.shape, method.scale)
+          ->ArgNames({"srcW", "srcH", "dstW", "dstH"})
+          ->Args({from.width, from.height, to.width, to.height});
+    }
+  }
 }
 
 // The fixed cost of one call: a packed plane halved, 64 x 48 (where the
@@ -336,6 +415,7 @@ void registerCallCosts() {
             ->Args({from.width, from.height, to.width, to.height});
       }
     }
+    registerSourceResidence(shapeCase);
   }
   return true;
 }();

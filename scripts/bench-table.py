@@ -7,6 +7,8 @@ figure taken from the same run:
 - the memory's own bandwidth on one and two threads;
 - every shape of the C interface against its peers' point samplers, with
   the target of each case and whether it is met;
+- the shrinks by 5 from 3192x2395 once more with a new source each call
+  and from a band of its rows that the cache holds;
 - the threaded form on two threads against one;
 - the write limit of the largest enlargement, filled in several ways.
 Single-threaded cases are compared by CPU time, which a loaded machine
@@ -70,13 +72,17 @@ def read_report(path):
     sweep, memory, write_limit, call_cost = {}, {}, {}, {}
     shapes = collections.defaultdict(lambda: collections.defaultdict(dict))
     threads = collections.defaultdict(dict)
+    residence = collections.defaultdict(dict)
     level = report.get("context", {}).get("simd_level", "chosen")
     for bench in report["benchmarks"]:
         if bench.get("error_occurred"):
             continue
         name, _, args = bench["name"].partition("/")
         values = parse_args(args)
-        if name.startswith("Shape_"):
+        if name.startswith(("FreshSource_", "HeldSource_")):
+            family, shape, method = name.split("_")
+            residence[(family, shape)][method] = bench
+        elif name.startswith("Shape_"):
             shape, method = name[len("Shape_"):].rsplit("_", 1)
             shapes[shape][size_key(values)][method] = bench
         elif name == "ThreadedPixels":
@@ -93,7 +99,7 @@ def read_report(path):
             sweep[name] = bench["cpu_time"]
         else:
             planes[size_key(values)][name] = bench["cpu_time"]
-    return planes, sweep, memory, write_limit, shapes, threads, call_cost, level
+    return planes, sweep, memory, write_limit, shapes, threads, call_cost, residence, level
 
 
 def print_planes(planes, sweep):
@@ -211,6 +217,40 @@ def print_shapes(shapes, memory, level):
         table(header, rows)
 
 
+def over_faster_peer(row):
+    """Bresenham's CPU time over the faster peer's, or None."""
+    peers = [bench["cpu_time"] for method, bench in row.items() if not method.startswith("Bresenham")]
+    if "Bresenham" not in row or not peers:
+        return None
+    return row["Bresenham"]["cpu_time"] / min(peers)
+
+
+def print_source_residence(shapes, residence, level):
+    """The shrinks by 5 from 3192x2395 where the source comes from: the
+    shapes tables' one source called again and again, a new source each
+    call, and a band of its rows that the cache holds."""
+    key = (3192, 2395, 640, 480)
+    rows = []
+    for shape, title in SHAPES:
+        same = over_faster_peer(shapes.get(shape, {}).get(key, {}))
+        fresh = over_faster_peer(residence.get(("FreshSource", shape), {}))
+        held = over_faster_peer(residence.get(("HeldSource", shape), {}))
+        if fresh is None or held is None:
+            continue
+        ratio = shapes[shape][key]["Bresenham"]["sourceBytesRatio"] if same is not None else None
+        rows.append([title] + [f"{r:.2f}" if r is not None else "" for r in (same, fresh, held)] +
+                    [f"{ratio:.2f}" if ratio is not None else ""])
+    if not rows:
+        return
+    print()
+    print(f"Shrinks by 5 from 3192x2395 ({level} level), where the source comes from: Bresenham "
+          "time / the faster peer's (CPU time, one thread)")
+    print()
+    table(["pixels", "one source, called again (shapes table)",
+           "a new source each call (128 MB and more in turn)",
+           "3192x479 -> 640x96, held by the cache", "source bytes Bresenham / point"], rows)
+
+
 def print_threads(threads, memory):
     cases = {key: row for key, row in threads.items() if {1, 2} <= row.keys()}
     if not cases:
@@ -279,26 +319,29 @@ def print_write_limit(write_limit):
 
 
 def main(path, avx2_path=None):
-    planes, sweep, memory, write_limit, shapes, threads, call_cost, level = read_report(path)
+    planes, sweep, memory, write_limit, shapes, threads, call_cost, residence, level = \
+        read_report(path)
     print_planes(planes, sweep)
     print_call_cost(call_cost)
     print()
     print_memory(memory)
     print_shapes(shapes, memory, level)
+    print_source_residence(shapes, residence, level)
     print_threads(threads, memory)
     print_write_limit(write_limit)
     if avx2_path:
         # The shapes, the round trips, the fixed cost and the write limit
         # again in a process of their own at the AVX2 level, with libyuv's
         # AVX-512 paths off, against the first process's copy bandwidth.
-        _, avx2_sweep, _, avx2_write_limit, avx2_shapes, _, avx2_call_cost, avx2_level = \
-            read_report(avx2_path)
+        (_, avx2_sweep, _, avx2_write_limit, avx2_shapes, _, avx2_call_cost, avx2_residence,
+         avx2_level) = read_report(avx2_path)
         print()
         print(f"At the {avx2_level} level (BRESENHAM_SCALER_SIMD=avx2, in a process of its own), "
               "libyuv's AVX-512 paths off:")
         print_sweep(avx2_sweep)
         print_call_cost(avx2_call_cost)
         print_shapes(avx2_shapes, memory, avx2_level)
+        print_source_residence(avx2_shapes, avx2_residence, avx2_level)
         print_write_limit(avx2_write_limit)
 
 
