@@ -272,7 +272,7 @@ void runShapeCase(benchmark::State& state, const Shape& shape, const ScaleFrame&
   state.counters["pointBytesMoved"] = pointRead + dstBytes;
 }
 
-// The shrinks by 5 from 3192 x 2395, whose sources (7.6 to 46 MB) come near
+// The shrinks by 5 from 3192 x 2395, whose sources (15 to 46 MB) come near
 // the cache's size or pass it, measured twice more: with a new source each
 // call (copies walked in turn, 128 MB and more in all, as a video's frames
 // come) and from a band of 479 of its rows (the same steps down the plane,
