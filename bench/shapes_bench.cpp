@@ -328,18 +328,26 @@ bool isExtraLevel(const Method& method) {
   return name == "BresenhamSsse3" || name == "BresenhamAvx2";
 }
 
+// One way of measuring the shrinks by 5: a family of benchmarks, its sizes
+// and how a case runs.
+struct SourceResidence {
+  const char* family;
+  cv::Size from, to;
+  void (*run)(benchmark::State&, const Shape&, const ScaleFrame&);
+};
+
 void registerSourceResidence(const ShapeCase& shapeCase) {
   if (shapeCase.shape.layout != Layout::Pixels || shapeCase.shape.region) return;
-  const std::pair<const char*, cv::Size> sources[] = {{"FreshSource_", kNearCacheSource},
-                                                      {"HeldSource_", kHeldSource}};
-  for (const auto& [family, from] : sources) {
-    const cv::Size to = from == kHeldSource ? kHeldDestination : kNearCacheDestination;
+  const SourceResidence residences[] = {
+      {"FreshSource_", kNearCacheSource, kNearCacheDestination, runFreshSourceCase},
+      {"HeldSource_", kHeldSource, kHeldDestination, runShapeCase}};
+  for (const SourceResidence& residence : residences) {
+    const cv::Size from = residence.from, to = residence.to;
     for (const Method& method : shapeCase.methods) {
       if (isExtraLevel(method)) continue;
-      const std::string name = family + std::string(shapeCase.shape.name) + "_" + method.name;
-      benchmark::RegisterBenchmark(name.c_str(),
-                                   from == kHeldSource ? runShapeCase : runFreshSourceCase,
-                                   shapeCase.shape, method.scale)
+      const std::string name =
+          residence.family + std::string(shapeCase.shape.name) + "_" + method.name;
+      benchmark::RegisterBenchmark(name.c_str(), residence.run, shapeCase.shape, method.scale)
           ->ArgNames({"srcW", "srcH", "dstW", "dstH"})
           ->Args({from.width, from.height, to.width, to.height});
     }

@@ -162,13 +162,11 @@ PlaneWalk<Sample>::PlaneWalk(const PlaneShape& shape, const PlaneKernelsOf<Sampl
                           shape.channels, sizeof(Sample))),
       rows(makeBresenhamSteps(shape.srcHeight, shape.dstHeight, shape.midFactor)),
       streaming(canStream(rowPlan.level) &&
-                streamsDestination(planeBytes<Sample>(shape.srcWidth, shape.srcHeight, shape.channels),
+                streamsDestination(sourceBytes(),
                                    planeBytes<Sample>(shape.dstWidth, shape.dstHeight, shape.channels))),
       straightRows(!streaming && rows.fractionStep == 0 && rows.threshold > 0),
       prefetchesRowStarts(!streaming &&
-                          ::prefetchesRowStarts(planeBytes<Sample>(shape.srcWidth, shape.srcHeight,
-                                                                   shape.channels),
-                                                rows.wholeStep, straightRows)) {
+                          ::prefetchesRowStarts(sourceBytes(), rows.wholeStep, straightRows)) {
   if (!streaming && !straightRows && rows.wholeStep >= 2 && this->kernels.scaleTwoRowsFor)
     scaleTwoRows = this->kernels.scaleTwoRowsFor(rowPlan);
   // The fast kernel's route is known now: its kernel for this plan.

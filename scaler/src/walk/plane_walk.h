@@ -106,9 +106,13 @@ struct PlaneWalk {
   // destination rows: two destination rows a pass, where the kernels have
   // such a kernel for the row plan (else null).
   ScaleTwoRowsKernelOf<Sample> scaleTwoRows = nullptr;
-  // The bytes of a source row's pixels.
+  // The bytes of a source row's pixels, and of the whole source plane's
+  // (read by the constructor once `shape` is set).
   std::size_t sourceRowBytes() const {
     return static_cast<std::size_t>(shape.srcWidth) * shape.channels * sizeof(Sample);
+  }
+  std::size_t sourceBytes() const {
+    return sourceRowBytes() * static_cast<std::size_t>(shape.srcHeight);
   }
   // The samples of each line buffer that a band needs (none for straight
   // rows).
