@@ -1,11 +1,12 @@
-// Fast row kernel: the same output as scaleRowReference, by cheaper routes
-// chosen once per plane (see RowPlan):
+// Fast row kernel of single 8-bit samples: the same output as
+// scaleRowReference, by the route that the route table chose for the plan:
 //
 // - Copy: equal widths.
 // - PickEveryNth: a shrink by a whole factor that never averages.
-// - Shuffles: SSSE3 or AVX2 byte shuffles (scale_row_ssse3.cpp,
-//   scale_row_avx2.cpp) where a group of samples fits in a 16- or 32-byte
-//   window; the end of the row, where a window would pass it, by one cursor.
+// - Shuffles: byte lookups of the plan's vector groups (shuffle_groups.inc,
+//   over each level's vector layer) where a group of samples fits in a 16-
+//   or 32-byte window; the end of the row, where a window would pass it, by
+//   one cursor.
 // - Compress, Permute: AVX-512 (scale_row_avx512.cpp).
 // - ChunkShuffles: AVX2 shrinks by more than x2, a byte shuffle of each
 //   15-sample chunk of the source by maps planned once (scale_row_avx2.cpp).
@@ -27,31 +28,6 @@
 #include "row_kernels.h"
 
 namespace {
-
-// The vector group kernels of the Shuffles and Permute routes, for one row
-// and for a row with the row below.
-struct GroupKernels {
-  RowCursor (*row)(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
-  RowCursor (*pair)(uint8_t* scan, uint8_t* ahead, const uint8_t* src, const uint8_t* srcBelow,
-                    const RowPlan& plan, int* done);
-};
-
-GroupKernels groupKernelsFor(const RowPlan& plan) {
-  if (plan.route == RowRoute::Permute) return {scaleRowPermute, scaleRowPairPermute};
-  switch (plan.level) {
-    case SimdLevel::Neon:
-      return {scaleRowShufflesNeon, scaleRowPairShufflesNeon};
-    case SimdLevel::WasmSimd128:
-      return {scaleRowShufflesWasm, scaleRowPairShufflesWasm};
-    // Every CPU of the AVX-512 level has AVX2 too: the rows that its own
-    // routes do not take get the AVX2 groups.
-    case SimdLevel::Avx2:
-    case SimdLevel::Avx512:
-      return {scaleRowShufflesAvx2, scaleRowPairShufflesAvx2};
-    default:
-      return {scaleRowShuffles, scaleRowPairShuffles};
-  }
-}
 
 // Halving keeps the even bytes: 16 samples from 32 by masking and packing.
 int pickEverySecond(uint8_t* dst, const uint8_t* src, int count) {
@@ -78,35 +54,48 @@ void pickEveryNth(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
   const std::ptrdiff_t stride = plan.steps.wholeStep;
   const int count = plan.steps.bodyLength;
   int i = 0;
+#if SCALER_HAS_X86
   if (stride == 2 && plan.level == SimdLevel::Avx512)
     i = pickEverySecondAvx512(dst, src, count);  // the whole row
   else if (stride == 2 && plan.level == SimdLevel::Avx2)
     i = pickEverySecondAvx2(dst, src, count);  // the whole row, if 32 or more
-  else if (stride == 2 && plan.level == SimdLevel::WasmSimd128)
+#endif
+#if SCALER_HAS_WASM_SIMD128
+  if (stride == 2 && plan.level == SimdLevel::WasmSimd128)
     i = pickEverySecondWasm(dst, src, count);
+#endif
   if (i == 0 && stride == 2 && plan.level != SimdLevel::Portable)
     i = pickEverySecond(dst, src, count);
   for (; i < count; ++i) dst[i] = src[i * stride];
 }
 
+#if SCALER_HAS_X86
 // Halvings whose whole row one vector loop writes (for AVX2 halveRowAvx2).
 void halveRowAvx512(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
   pickEverySecondAvx512(dst, src, plan.steps.bodyLength);
 }
+#endif
 
 }  // namespace
 
-ScaleRowKernel scaleRowKernelFor(const RowPlan& plan) {
+ScaleRowKernel scaleRowKernelFor([[maybe_unused]] const RowPlan& plan) {
+#if SCALER_HAS_X86
   const bool halving = plan.route == RowRoute::PickEveryNth && plan.steps.wholeStep == 2 &&
                        plan.steps.tailLength == 0;
   if (halving && plan.level == SimdLevel::Avx512) return halveRowAvx512;
   if (halving && plan.level == SimdLevel::Avx2 && plan.steps.bodyLength >= 32) return halveRowAvx2;
+#endif
   return scaleRowFast;
 }
 
 ScaleRowsKernel scaleRowsKernelFor(const RowPlan& plan) {
+#if SCALER_HAS_X86
   const ScaleRowKernel row = scaleRowKernelFor(plan);
   return row == halveRowAvx2 ? halveRowsAvx2 : row == halveRowAvx512 ? halveRowsAvx512 : nullptr;
+#else
+  (void)plan;
+  return nullptr;
+#endif
 }
 
 void scaleRowFast(uint8_t* __restrict dst, const uint8_t* __restrict src,
@@ -121,10 +110,11 @@ void scaleRowFast(uint8_t* __restrict dst, const uint8_t* __restrict src,
     case RowRoute::Shuffles:
     case RowRoute::Permute: {
       int done = 0;
-      const RowCursor cursor = groupKernelsFor(plan).row(dst, src, plan, &done);
+      const RowCursor cursor = plan.groups->row(dst, src, plan, &done);
       walkSingle<uint8_t, 1>(dst, src, done, cursor, plan);
       break;
     }
+#if SCALER_HAS_X86
     case RowRoute::Compress:
       scaleRowCompress(dst, src, plan);
       break;
@@ -134,8 +124,10 @@ void scaleRowFast(uint8_t* __restrict dst, const uint8_t* __restrict src,
     case RowRoute::ChunkShuffles:
       scaleRowChunkShufflesAvx2(dst, src, plan);
       break;
-    case RowRoute::Gathers:  // Gathers and Lanes are planned for pixels of several bytes only
-    case RowRoute::Lanes:
+#endif
+    default:  // PixelCursors and Lanes serve pixels only
+      walkInterleaved<uint8_t, 1>(dst, src, plan);
+      break;
     case RowRoute::Walkers:
       walkInterleaved<uint8_t, 1>(dst, src, plan);
       break;
@@ -145,6 +137,7 @@ void scaleRowFast(uint8_t* __restrict dst, const uint8_t* __restrict src,
 
 void scaleRowPairFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
                       const uint8_t* src, const uint8_t* srcBelow, const RowPlan& plan) {
+#if SCALER_HAS_X86
   if (plan.route == RowRoute::Compress) {
     scaleRowPairCompress(scan, ahead, src, srcBelow, plan);
     return;
@@ -163,7 +156,8 @@ void scaleRowPairFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
     averageRowsFast(scan + body, ahead + body, plan.dstWidth - body);
     return;
   }
-  if (plan.route != RowRoute::Shuffles && plan.route != RowRoute::Permute) {
+#endif
+  if (plan.groups == nullptr) {
     scaleRowFast(scan, src, plan);
     scaleRowFast(ahead, srcBelow, plan);
     averageRowsFast(scan, ahead, plan.dstWidth);
@@ -172,7 +166,7 @@ void scaleRowPairFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
   // Both rows share the cursors of each group; the rest of each row is
   // walked, and averaged, separately.
   int done = 0;
-  const RowCursor cursor = groupKernelsFor(plan).pair(scan, ahead, src, srcBelow, plan, &done);
+  const RowCursor cursor = plan.groups->pair(scan, ahead, src, srcBelow, plan, &done);
   for (const auto& [line, row] : {std::pair{scan, src}, std::pair{ahead, srcBelow}}) {
     walkSingle<uint8_t, 1>(line, row, done, cursor, plan);
     fillTail<uint8_t, 1>(line, row, plan);
@@ -182,28 +176,35 @@ void scaleRowPairFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
 
 void scaleBelowAndAverageFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
                               const uint8_t* srcBelow, const RowPlan& plan) {
+#if SCALER_HAS_X86
   if (plan.route == RowRoute::WindowShuffles) {
     scaleBelowAndAverageIntoFast(scan, ahead, scan, srcBelow, plan);
     return;
   }
   if (plan.route != RowRoute::Permute) {
+#endif
     scaleRowFast(ahead, srcBelow, plan);
     averageRowsFast(scan, ahead, plan.dstWidth);
     return;
+#if SCALER_HAS_X86
   }
   // The body in one pass; the tail of copies after it.
   scaleBelowAndAveragePermute(scan, ahead, srcBelow, plan);
   fillTail<uint8_t, 1>(ahead, srcBelow, plan);
   const int body = plan.steps.bodyLength;
   averageRowsFast(scan + body, ahead + body, plan.dstWidth - body);
+#endif
 }
 
 void scaleBelowAndAverageIntoFast(uint8_t* out, uint8_t* lower, const uint8_t* upper,
                                   const uint8_t* srcBelow, const RowPlan& plan) {
+#if SCALER_HAS_X86
   if (plan.route != RowRoute::WindowShuffles) {
+#endif
     scaleRowFast(lower, srcBelow, plan);
     averageRowsIntoFast(out, upper, lower, plan.dstWidth);
     return;
+#if SCALER_HAS_X86
   }
   // The body in one pass; the tail of copies after it. `out` may be `upper`.
   scaleBelowAndAverageIntoWindowShufflesAvx2(out, lower, upper, srcBelow, plan);
@@ -213,4 +214,5 @@ void scaleBelowAndAverageIntoFast(uint8_t* out, uint8_t* lower, const uint8_t* u
     averageRowsFast(out + body, lower + body, plan.dstWidth - body);
   else
     averageRowsIntoFast(out + body, upper + body, lower + body, plan.dstWidth - body);
+#endif
 }

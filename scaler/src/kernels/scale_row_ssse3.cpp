@@ -1,38 +1,15 @@
-// The Shuffles route of the fast row kernel, for x86 CPUs with SSSE3.
-#include "row_kernels.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-
+// The Shuffles route at the SSSE3 level.
 #include <immintrin.h>
 
-#include <algorithm>
 #include <cstring>
 
-namespace {
-#define KERNEL __attribute__((target("ssse3")))
+#include "row_kernels.h"
+
+namespace ssse3 {
+#define VECTOR_FN __attribute__((target("ssse3"))) inline
+#include "vector_x86_128.inc"
 #include "shuffle_groups.inc"
-#undef KERNEL
-}  // namespace
+#undef VECTOR_FN
+}  // namespace ssse3
 
-RowCursor scaleRowShuffles(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
-  return shuffleRows<false>(dst, nullptr, src, nullptr, plan, done);
-}
-
-RowCursor scaleRowPairShuffles(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
-                               const uint8_t* srcBelow, const RowPlan& plan, int* done) {
-  return shuffleRows<true>(scan, ahead, src, srcBelow, plan, done);
-}
-
-#else
-
-RowCursor scaleRowShuffles(uint8_t*, const uint8_t*, const RowPlan&, int* done) {
-  *done = 0;
-  return {0, 0};
-}
-RowCursor scaleRowPairShuffles(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
-                               const RowPlan&, int* done) {
-  *done = 0;
-  return {0, 0};
-}
-
-#endif
+const GroupKernels kShufflesSsse3 = {ssse3::scaleRowShuffles, ssse3::scaleRowPairShuffles};

@@ -9,9 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <variant>
 #include <vector>
 
 #include "bresenham_steps.h"
+#include "levels.h"
 #include "simd_level.h"
 
 // A cursor over the source row: the source sample under it and the
@@ -36,6 +38,7 @@ struct PixelBytePlan {
   int groups = 0;
   std::vector<int32_t> groupBases;
   std::vector<uint8_t> groupOffsets;  // 64 per group
+  RowCursor after{0, 0};  // Permute of single samples: the cursor after the body
 };
 
 // The column map of pixels of 2 to 4 bytes as 32-bit lanes (and of 6-byte
@@ -106,7 +109,9 @@ enum class RowRoute {
   Compress,      // AVX-512 shrinks: each 64-byte chunk of the source compressed
   Permute,       // AVX-512 enlargements: 64 samples from one 64-byte window
                  // (64 bytes of pixels from one 128-byte window)
-  Gathers,       // AVX2, AVX-512: 8-bit pixels of 2 to 4 channels, 8 by two gathers
+  PixelCursors,  // AVX2, AVX-512 rows too wide for its byte maps, wasm-simd128:
+                 // 8-bit pixels of 2 to 4 channels, 8 at a time by
+                 // cursors in vector lanes
   Lanes,         // AVX2, AVX-512: pixels of 2 to 4 bytes as 32-bit lanes, by a
                  // column map (and 6-byte pixels as 64-bit lanes)
   Walkers,       // anything else: interleaved cursors
@@ -146,6 +151,39 @@ struct WindowShufflePlan {
   std::vector<uint8_t> partners;  // 32 per group
 };
 
+// The Shuffles route (SSSE3, AVX2, NEON, wasm-simd128, RVV): groups of
+// `group` samples (16, 8 or 4) from windows of `window` bytes (16 or 32);
+// the cursors before samples 0 to 63, and the step of a whole group.
+struct ShufflePlan {
+  int group = 0;
+  int window = 0;
+  int32_t positions[kMaxGroup] = {};
+  int32_t fractions[kMaxGroup] = {};
+  int groupWhole = 0;
+  int groupFraction = 0;
+  bool narrowLanes = false;  // positions and fractions fit 16-bit lanes
+};
+
+// The PixelCursors route (8-bit pixels of 2 to 4 channels, AVX2 and
+// wasm-simd128): the cursors before pixels 0 to 7, the step of 8, and the
+// body pixels that groups may take, whose 4-byte containers stay in the
+// row; at the wasm-simd128 level also its swizzle maps.
+struct PixelCursorPlan {
+  int32_t positions[8] = {};
+  int32_t fractions[8] = {};
+  int groupWhole = 0;
+  int groupFraction = 0;
+  int body = 0;
+  PixelSwizzlePlan swizzles;
+};
+
+// Each route's column maps; the Copy, PickEveryNth and Walkers routes have
+// none.
+using ColumnPlan = std::variant<std::monostate, ShufflePlan, PixelCursorPlan, PixelBytePlan,
+                                PixelLanePlan, ChunkShufflePlan, WindowShufflePlan>;
+
+struct GroupKernels;
+
 // Everything about scaling rows of srcWidth to dstWidth that does not depend
 // on the samples, worked out once per plane rather than once per row.
 struct RowPlan {
@@ -155,42 +193,21 @@ struct RowPlan {
   BresenhamSteps steps;
   SimdLevel level;
   RowRoute route;
-  // Walkers: lane k starts before destination sample k and steps kRowLanes
-  // samples at a time.
+  const GroupKernels* groups;  // the Shuffles and Permute routes' vector groups
+  // The interleaved cursors that walk a row where no vector kernel does
+  // (the Walkers route, and rows too short for a route's groups): cursor k
+  // starts before destination pixel k and steps kRowLanes pixels at a time.
   RowCursor laneStarts[kRowLanes];
   std::ptrdiff_t laneWhole;
   int laneFraction;
-  // Shuffles: groups of shuffleGroup samples (16, 8 or 4) from windows of
-  // shuffleWindow bytes (16 or 32); the cursors before samples 0 to 15, and
-  // the step of a whole group.
-  int shuffleGroup;
-  int shuffleWindow;
-  int32_t shufflePositions[kMaxGroup];
-  int32_t shuffleFractions[kMaxGroup];
-  int groupWhole;
-  int groupFraction;
-  bool narrowLanes;  // positions and fractions fit 16-bit lanes
-  // Permute of single samples: the cursor after the body (the maps are in
-  // pixelBytes).
-  RowCursor afterGroups;
-  // Gathers: the cursors before pixels 0 to 7 in shufflePositions and
-  // shuffleFractions, the step of 8 in groupWhole and groupFraction; the
-  // body pixels that the groups may take, whose containers stay in the row.
-  int gatherBody;
-  // The Compress and Permute routes of the AVX-512 level, over bytes: of
-  // single samples, or of pixels of several bytes.
-  PixelBytePlan pixelBytes;
-  // Pixels of 2 to 4 and 6 bytes at the AVX2 level; at the AVX-512 level
-  // 4-byte pixels but in mild shrinks, and the others in shrinks by x2 and
-  // more.
-  PixelLanePlan pixelLanes;
-  // Single samples at the AVX2 level, shrinks by more than x2.
-  ChunkShufflePlan chunkShuffles;
-  // Single samples at the AVX2 level, enlargements.
-  WindowShufflePlan windowShuffles;
-  // 8-bit pixels at the wasm-simd128 level, but in strong shrinks.
-  PixelSwizzlePlan pixelSwizzles;
+  ColumnPlan columns;
 };
+
+// The column maps of the plan's route; the route must have them.
+template <typename Columns>
+inline const Columns& columnsOf(const RowPlan& plan) {
+  return *std::get_if<Columns>(&plan.columns);
+}
 
 // Both widths at least 1; for the given level (by default the active one).
 // The routes and their tables serve the fast kernels of single 8-bit
@@ -392,25 +409,32 @@ void scaleBelowAndAverageFast(uint8_t* scan, uint8_t* ahead, const uint8_t* srcB
 void scaleBelowAndAverageIntoFast(uint8_t* out, uint8_t* lower, const uint8_t* upper,
                                   const uint8_t* srcBelow, const RowPlan& plan);
 
-// The Shuffles route: writes the first *done body samples (a multiple of
-// plan.shuffleGroup) and returns the cursor before sample *done.
-RowCursor scaleRowShuffles(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
-RowCursor scaleRowPairShuffles(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
-                               const uint8_t* srcBelow, const RowPlan& plan, int* done);
-// The same, 32 bytes at a time.
-RowCursor scaleRowShufflesAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
-RowCursor scaleRowPairShufflesAvx2(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
-                                   const uint8_t* srcBelow, const RowPlan& plan, int* done);
+// The vector groups of a route that leaves the rest of the body to the
+// cursor walk (Shuffles, Permute): the first *done body samples of a row,
+// or of a row and the row below (`scan` their mean), and the cursor before
+// sample *done.
+struct GroupKernels {
+  RowCursor (*row)(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
+  RowCursor (*pair)(uint8_t* scan, uint8_t* ahead, const uint8_t* src, const uint8_t* srcBelow,
+                    const RowPlan& plan, int* done);
+};
 
-// The same on aarch64 with NEON table lookups (16-bit lanes only).
-RowCursor scaleRowShufflesNeon(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
-RowCursor scaleRowPairShufflesNeon(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
-                                   const uint8_t* srcBelow, const RowPlan& plan, int* done);
+// The Shuffles route at each level (one source, vectors/shuffle_groups.inc;
+// at AVX2 two groups a register where they fit).
+#if SCALER_HAS_X86
+extern const GroupKernels kShufflesSsse3;
+extern const GroupKernels kShufflesAvx2;
+#endif
+#if SCALER_HAS_NEON
+extern const GroupKernels kShufflesNeon;
+#endif
+#if SCALER_HAS_WASM_SIMD128
+extern const GroupKernels kShufflesWasmSimd128;
+#endif
+#if SCALER_HAS_RVV
+extern const GroupKernels kShufflesRvv;
+#endif
 
-// The same in WebAssembly with SIMD (16-bit lanes only), and its halving.
-RowCursor scaleRowShufflesWasm(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
-RowCursor scaleRowPairShufflesWasm(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
-                                   const uint8_t* srcBelow, const RowPlan& plan, int* done);
 int pickEverySecondWasm(uint8_t* dst, const uint8_t* src, int count);
 // The Gathers route there: 8-bit pixels of kChannels bytes by swizzles.
 template <int kChannels>
