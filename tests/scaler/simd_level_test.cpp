@@ -168,7 +168,8 @@ TEST(SimdLevels, PixelsTakeLanesOfSixteenAtTheAvx512Level) {
     for (const auto& [channels, sampleBytes] : {std::pair{4, 1}, std::pair{2, 2}}) {
       const RowPlan plan =
           makeRowPlan(e.srcWidth, e.dstWidth, 0.5f, SimdLevel::Avx512, channels, sampleBytes);
-      EXPECT_EQ(plan.route, RowRoute::Lanes) << e.srcWidth << " -> " << e.dstWidth;
+      EXPECT_EQ(plan.route, e.group == 16 ? RowRoute::WideLanes : RowRoute::Lanes)
+          << e.srcWidth << " -> " << e.dstWidth;
       EXPECT_EQ(columnsOf<PixelLanePlan>(plan).fetch, e.fetch) << e.srcWidth << " -> " << e.dstWidth;
       EXPECT_EQ(columnsOf<PixelLanePlan>(plan).groupPixels, e.group) << e.srcWidth << " -> " << e.dstWidth;
       EXPECT_EQ(columnsOf<PixelLanePlan>(plan).partnersInWindow, e.partnersInWindow)

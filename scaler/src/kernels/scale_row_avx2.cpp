@@ -136,7 +136,7 @@ RowCursor avx2Rows(uint8_t* dst, uint8_t* below, const uint8_t* src, const uint8
 
 }  // namespace avx2
 
-const GroupKernels kShufflesAvx2 = {
+const RouteKernels kShufflesAvx2 = {
     [](uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
       return avx2::avx2Rows<false>(dst, nullptr, src, nullptr, plan, done);
     },

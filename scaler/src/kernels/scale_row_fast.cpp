@@ -18,84 +18,28 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#elif defined(__aarch64__)
-#include <arm_neon.h>
-#endif
-
 #include "cursor_walk.h"
 #include "row_kernels.h"
 
 namespace {
 
-// Halving keeps the even bytes: 16 samples from 32 by masking and packing.
-int pickEverySecond(uint8_t* dst, const uint8_t* src, int count) {
-  int i = 0;
-#if defined(__SSE2__)
-  const __m128i evenBytes = _mm_set1_epi16(0x00FF);
-  for (; i + 16 <= count; i += 16) {
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
-    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i + 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                     _mm_packus_epi16(_mm_and_si128(first, evenBytes),
-                                      _mm_and_si128(second, evenBytes)));
-  }
-#elif defined(__aarch64__)
-  // ld2 splits 32 bytes into the even and the odd ones.
-  for (; i + 16 <= count; i += 16) vst1q_u8(dst + i, vld2q_u8(src + 2 * i).val[0]);
-#else
-  (void)dst, (void)src, (void)count;
-#endif
-  return i;
-}
-
 void pickEveryNth(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
   const std::ptrdiff_t stride = plan.steps.wholeStep;
   const int count = plan.steps.bodyLength;
   int i = 0;
-#if SCALER_HAS_X86
-  if (stride == 2 && plan.level == SimdLevel::Avx512)
-    i = pickEverySecondAvx512(dst, src, count);  // the whole row
-  else if (stride == 2 && plan.level == SimdLevel::Avx2)
-    i = pickEverySecondAvx2(dst, src, count);  // the whole row, if 32 or more
-#endif
-#if SCALER_HAS_WASM_SIMD128
-  if (stride == 2 && plan.level == SimdLevel::WasmSimd128)
-    i = pickEverySecondWasm(dst, src, count);
-#endif
-  if (i == 0 && stride == 2 && plan.level != SimdLevel::Portable)
-    i = pickEverySecond(dst, src, count);
+  if (plan.kernels != nullptr) i = plan.kernels->pickEverySecond(dst, src, count);
   for (; i < count; ++i) dst[i] = src[i * stride];
 }
 
-#if SCALER_HAS_X86
-// Halvings whose whole row one vector loop writes (for AVX2 halveRowAvx2).
-void halveRowAvx512(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
-  pickEverySecondAvx512(dst, src, plan.steps.bodyLength);
-}
-#endif
-
 }  // namespace
 
-ScaleRowKernel scaleRowKernelFor([[maybe_unused]] const RowPlan& plan) {
-#if SCALER_HAS_X86
-  const bool halving = plan.route == RowRoute::PickEveryNth && plan.steps.wholeStep == 2 &&
-                       plan.steps.tailLength == 0;
-  if (halving && plan.level == SimdLevel::Avx512) return halveRowAvx512;
-  if (halving && plan.level == SimdLevel::Avx2 && plan.steps.bodyLength >= 32) return halveRowAvx2;
-#endif
-  return scaleRowFast;
+ScaleRowKernel scaleRowKernelFor(const RowPlan& plan) {
+  return plan.kernels != nullptr && plan.kernels->wholeRow != nullptr ? plan.kernels->wholeRow
+                                                                      : scaleRowFast;
 }
 
 ScaleRowsKernel scaleRowsKernelFor(const RowPlan& plan) {
-#if SCALER_HAS_X86
-  const ScaleRowKernel row = scaleRowKernelFor(plan);
-  return row == halveRowAvx2 ? halveRowsAvx2 : row == halveRowAvx512 ? halveRowsAvx512 : nullptr;
-#else
-  (void)plan;
-  return nullptr;
-#endif
+  return plan.kernels != nullptr ? plan.kernels->straightRows : nullptr;
 }
 
 void scaleRowFast(uint8_t* __restrict dst, const uint8_t* __restrict src,
@@ -110,7 +54,7 @@ void scaleRowFast(uint8_t* __restrict dst, const uint8_t* __restrict src,
     case RowRoute::Shuffles:
     case RowRoute::Permute: {
       int done = 0;
-      const RowCursor cursor = plan.groups->row(dst, src, plan, &done);
+      const RowCursor cursor = plan.kernels->groups(dst, src, plan, &done);
       walkSingle<uint8_t, 1>(dst, src, done, cursor, plan);
       break;
     }
@@ -157,7 +101,7 @@ void scaleRowPairFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
     return;
   }
 #endif
-  if (plan.groups == nullptr) {
+  if (plan.route != RowRoute::Shuffles && plan.route != RowRoute::Permute) {
     scaleRowFast(scan, src, plan);
     scaleRowFast(ahead, srcBelow, plan);
     averageRowsFast(scan, ahead, plan.dstWidth);
@@ -166,7 +110,7 @@ void scaleRowPairFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
   // Both rows share the cursors of each group; the rest of each row is
   // walked, and averaged, separately.
   int done = 0;
-  const RowCursor cursor = plan.groups->pair(scan, ahead, src, srcBelow, plan, &done);
+  const RowCursor cursor = plan.kernels->pairGroups(scan, ahead, src, srcBelow, plan, &done);
   for (const auto& [line, row] : {std::pair{scan, src}, std::pair{ahead, srcBelow}}) {
     walkSingle<uint8_t, 1>(line, row, done, cursor, plan);
     fillTail<uint8_t, 1>(line, row, plan);

@@ -13,4 +13,12 @@ namespace neon {
 #undef VECTOR_FN
 }  // namespace neon
 
-const GroupKernels kShufflesNeon = {neon::scaleRowShuffles, neon::scaleRowPairShuffles};
+const RouteKernels kShufflesNeon = {neon::scaleRowShuffles, neon::scaleRowPairShuffles};
+
+// Halving keeps the even bytes: ld2 splits 32 bytes into the even and the
+// odd ones.
+const RouteKernels kHalvingNeon = {nullptr, nullptr, [](uint8_t* dst, const uint8_t* src, int count) {
+  int i = 0;
+  for (; i + 16 <= count; i += 16) vst1q_u8(dst + i, vld2q_u8(src + 2 * i).val[0]);
+  return i;
+}};

@@ -58,9 +58,9 @@ void meanFrom(Sample* out, const Sample* upper, const Sample* lower, int done,
 template <typename Sample, int kChannels>
 void scaleRowPixels(Sample* __restrict dst, const Sample* __restrict src, const RowPlan& plan) {
   if constexpr (kX86 && kLanePixels<Sample, kChannels>)
-    if (plan.route == RowRoute::Lanes) {
+    if (plan.route == RowRoute::Lanes || plan.route == RowRoute::WideLanes) {
       if constexpr (kWordPixels<Sample, kChannels>)
-        if (columnsOf<PixelLanePlan>(plan).groupPixels == 16)
+        if (plan.route == RowRoute::WideLanes)
           return scaleRowLanesAvx512<Sample, kChannels>(dst, src, plan);
       return scaleRowLanesAvx2<Sample, kChannels>(dst, src, plan);
     }
@@ -93,9 +93,9 @@ template <typename Sample, int kChannels>
 void scaleRowPairPixels(Sample* scan, Sample* ahead, const Sample* src, const Sample* srcBelow,
                         const RowPlan& plan) {
   if constexpr (kX86 && kLanePixels<Sample, kChannels>)
-    if (plan.route == RowRoute::Lanes) {
+    if (plan.route == RowRoute::Lanes || plan.route == RowRoute::WideLanes) {
       if constexpr (kWordPixels<Sample, kChannels>)
-        if (columnsOf<PixelLanePlan>(plan).groupPixels == 16)
+        if (plan.route == RowRoute::WideLanes)
           return scaleRowPairLanesAvx512<Sample, kChannels>(scan, ahead, src, srcBelow, plan);
       return scaleRowPairLanesAvx2<Sample, kChannels>(scan, ahead, src, srcBelow, plan);
     }
@@ -132,9 +132,9 @@ template <typename Sample, int kChannels>
 void scaleBelowAndAveragePixels(Sample* scan, Sample* ahead, const Sample* srcBelow,
                                 const RowPlan& plan) {
   if constexpr (kX86 && kLanePixels<Sample, kChannels>)
-    if (plan.route == RowRoute::Lanes) {
+    if (plan.route == RowRoute::Lanes || plan.route == RowRoute::WideLanes) {
       if constexpr (kWordPixels<Sample, kChannels>)
-        if (columnsOf<PixelLanePlan>(plan).groupPixels == 16)
+        if (plan.route == RowRoute::WideLanes)
           return scaleBelowAndAverageLanesAvx512<Sample, kChannels>(scan, ahead, srcBelow, plan);
       return scaleBelowAndAverageLanesAvx2<Sample, kChannels>(scan, ahead, srcBelow, plan);
     }
@@ -146,9 +146,9 @@ template <typename Sample, int kChannels>
 void scaleBelowAndAverageIntoPixels(Sample* out, Sample* lower, const Sample* upper,
                                     const Sample* srcBelow, const RowPlan& plan) {
   if constexpr (kX86 && kLanePixels<Sample, kChannels>)
-    if (plan.route == RowRoute::Lanes) {
+    if (plan.route == RowRoute::Lanes || plan.route == RowRoute::WideLanes) {
       if constexpr (kWordPixels<Sample, kChannels>)
-        if (columnsOf<PixelLanePlan>(plan).groupPixels == 16)
+        if (plan.route == RowRoute::WideLanes)
           return scaleBelowAndAverageIntoLanesAvx512<Sample, kChannels>(out, lower, upper,
                                                                         srcBelow, plan);
       return scaleBelowAndAverageIntoLanesAvx2<Sample, kChannels>(out, lower, upper, srcBelow,
@@ -203,8 +203,8 @@ template <typename Sample, int kChannels>
 int scaleBelowAndAverageStreamedPixels(Sample* scan, Sample* ahead, const Sample* srcBelow,
                                        Sample* out, Sample* outBelow, const RowPlan& plan) {
   if constexpr (kX86 && kWordPixels<Sample, kChannels>)
-    if (plan.route == RowRoute::Lanes) {
-      if (columnsOf<PixelLanePlan>(plan).groupPixels == 16)
+    if (plan.route == RowRoute::Lanes || plan.route == RowRoute::WideLanes) {
+      if (plan.route == RowRoute::WideLanes)
         return scaleBelowAndAverageStreamedLanesAvx512<Sample, kChannels>(scan, ahead, srcBelow,
                                                                           out, outBelow, plan);
       return scaleBelowAndAverageStreamedLanesAvx2<Sample, kChannels>(scan, ahead, srcBelow, out,

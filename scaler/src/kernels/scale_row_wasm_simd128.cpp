@@ -542,7 +542,7 @@ RowCursor scaleTwoRowsPixelsWasm(uint8_t* const (&out)[2], const uint8_t* const 
   return {0, 0};
 }
 
-const GroupKernels kShufflesWasmSimd128 = {scaleRowShuffles, scaleRowPairShuffles};
+const RouteKernels kShufflesWasmSimd128 = {scaleRowShuffles, scaleRowPairShuffles};
 
 int pickEverySecondWasm(uint8_t* dst, const uint8_t* src, int count) {
   int i = 0;

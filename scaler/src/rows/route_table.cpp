@@ -61,8 +61,35 @@ bool shuffleFits(const G& g) { return g.shuffleGroup > 0; }
   return g.sampleBytes == 1 && g.srcWidth < (1 << 28) && g.dstWidth < (1 << 29);
 }
 
+// Halvings with no tail, whose whole row a halving loop writes; at AVX2
+// rows of 32 and more.
+[[maybe_unused]] bool halvingWithoutTail(const G& g) { return halving(g) && g.steps.tailLength == 0; }
+[[maybe_unused]] bool longHalvingWithoutTail(const G& g) {
+  return halvingWithoutTail(g) && g.steps.bodyLength >= 32;
+}
+// 4-byte pixels whose groups of 16 fit a fetch of their own (see
+// planPixelLanes).
+[[maybe_unused]] bool wideLanePixels(const G& g) { return lanePixelsAvx512(g) && g.pixelBytes == 4; }
+
 #if SCALER_HAS_X86
-const GroupKernels kPermuteAvx512 = {scaleRowPermute, scaleRowPairPermute};
+const RouteKernels kPermuteAvx512 = {scaleRowPermute, scaleRowPairPermute};
+void halveRowAvx512(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
+  pickEverySecondAvx512(dst, src, plan.steps.bodyLength);
+}
+const RouteKernels kHalvingAvx512 = {nullptr, nullptr, pickEverySecondAvx512, halveRowAvx512,
+                                     halveRowsAvx512};
+const RouteKernels kPicksAvx512 = {nullptr, nullptr, pickEverySecondAvx512};
+const RouteKernels kHalvingAvx2 = {nullptr, nullptr, pickEverySecondAvx2, halveRowAvx2,
+                                   halveRowsAvx2};
+// Rows of fewer than 32 samples take the 16-byte loop.
+const RouteKernels kPicksAvx2 = {nullptr, nullptr, [](uint8_t* dst, const uint8_t* src, int count) {
+                                   const int done = pickEverySecondAvx2(dst, src, count);
+                                   return done > 0 ? done : pickEverySecondSse2(dst, src, count);
+                                 }};
+const RouteKernels kPicksSsse3 = {nullptr, nullptr, pickEverySecondSse2};
+#endif
+#if SCALER_HAS_WASM_SIMD128
+const RouteKernels kHalvingWasmSimd128 = {nullptr, nullptr, pickEverySecondWasm};
 #endif
 
 using P = PixelClass;
@@ -78,6 +105,7 @@ const RouteRow kRoutes[] = {
     kCopy[0],
     kCopy[1],
 #if SCALER_HAS_NEON
+    {L::Neon, P::Samples8, halving, "halvings", R::PickEveryNth, &kHalvingNeon},
     {L::Neon, P::Samples8, wideWholeFactor, "rows of 2^15 and more, whole factors",
      R::PickEveryNth, nullptr},
     {L::Neon, P::Samples8, wide, "rows of 2^15 and more", R::Walkers, nullptr},
@@ -85,6 +113,7 @@ const RouteRow kRoutes[] = {
     {L::Neon, P::Samples8, shuffleFits, "a group fits a window", R::Shuffles, &kShufflesNeon},
 #endif
 #if SCALER_HAS_WASM_SIMD128
+    {L::WasmSimd128, P::Samples8, halving, "halvings", R::PickEveryNth, &kHalvingWasmSimd128},
     {L::WasmSimd128, P::Samples8, wideWholeFactor, "rows of 2^15 and more, whole factors",
      R::PickEveryNth, nullptr},
     {L::WasmSimd128, P::Samples8, wide, "rows of 2^15 and more", R::Walkers, nullptr},
@@ -94,6 +123,7 @@ const RouteRow kRoutes[] = {
     {L::WasmSimd128, P::Pixels, pixelCursorsFit, "8-bit samples", R::PixelCursors, nullptr},
 #endif
 #if SCALER_HAS_RVV
+    {L::Rvv, P::Samples8, halving, "halvings", R::PickEveryNth, &kHalvingRvv},
     {L::Rvv, P::Samples8, wideWholeFactor, "rows of 2^15 and more, whole factors",
      R::PickEveryNth, nullptr},
     {L::Rvv, P::Samples8, wide, "rows of 2^15 and more", R::Walkers, nullptr},
@@ -103,8 +133,13 @@ const RouteRow kRoutes[] = {
 #if SCALER_HAS_X86
     {L::Avx512, P::Samples8, shrinkButHalving, "shrinks but halvings", R::Compress, nullptr},
     {L::Avx512, P::Samples8, permuteFits, "enlargements", R::Permute, &kPermuteAvx512},
+    {L::Avx512, P::Samples8, halvingWithoutTail, "halvings without a tail", R::PickEveryNth,
+     &kHalvingAvx512},
+    {L::Avx512, P::Samples8, halving, "halvings", R::PickEveryNth, &kPicksAvx512},
     {L::Avx512, P::Samples8, wholeFactor, "whole factors", R::PickEveryNth, nullptr},
     {L::Avx512, P::Samples8, shuffleFits, "a group fits a window", R::Shuffles, &kShufflesAvx2},
+    {L::Avx512, P::Pixels, wideLanePixels,
+     "4-byte pixels but in mild shrinks, where groups of 16 fit a fetch", R::WideLanes, nullptr},
     {L::Avx512, P::Pixels, lanePixelsAvx512,
      "4-byte pixels but in shrinks by less than x2; 2-, 3- and 6-byte ones in shrinks by x2 and "
      "more",
@@ -113,12 +148,16 @@ const RouteRow kRoutes[] = {
     {L::Avx512, P::Pixels, byteMapsEnlargement, "enlargements", R::Permute, nullptr},
     {L::Avx512, P::Pixels, pixelCursorsFit, "8-bit samples", R::PixelCursors, nullptr},
     {L::Avx2, P::Samples8, chunkShrink, "shrinks by x2 to x12", R::ChunkShuffles, nullptr},
+    {L::Avx2, P::Samples8, longHalvingWithoutTail, "halvings of rows of 32 and more, no tail",
+     R::PickEveryNth, &kHalvingAvx2},
+    {L::Avx2, P::Samples8, halving, "halvings", R::PickEveryNth, &kPicksAvx2},
     {L::Avx2, P::Samples8, wholeFactor, "whole factors", R::PickEveryNth, nullptr},
     {L::Avx2, P::Samples8, windowEnlargement, "16 samples fit 16 bytes, rows of 32 and more",
      R::WindowShuffles, nullptr},
     {L::Avx2, P::Samples8, shuffleFits, "a group fits a window", R::Shuffles, &kShufflesAvx2},
     {L::Avx2, P::Pixels, lanePixels, "pixels of 2 to 4 or 6 bytes", R::Lanes, nullptr},
     {L::Avx2, P::Pixels, pixelCursorsFit, "8-bit samples", R::PixelCursors, nullptr},
+    {L::Ssse3, P::Samples8, halving, "halvings", R::PickEveryNth, &kPicksSsse3},
     {L::Ssse3, P::Samples8, wholeFactor, "whole factors", R::PickEveryNth, nullptr},
     {L::Ssse3, P::Samples8, shuffleFits, "a group fits a window", R::Shuffles, &kShufflesSsse3},
 #endif
@@ -155,6 +194,7 @@ const char* rowRouteName(RowRoute route) {
     case RowRoute::Permute: return "Permute";
     case RowRoute::PixelCursors: return "PixelCursors";
     case RowRoute::Lanes: return "Lanes";
+    case RowRoute::WideLanes: return "WideLanes";
     case RowRoute::Walkers: return "Walkers";
   }
   return "unknown";

@@ -28,7 +28,7 @@ struct RouteRow {
   bool (*holds)(const RowGeometry& geometry);
   const char* condition;  // the condition in words, for the docs
   RowRoute route;
-  const GroupKernels* groups;  // the Shuffles and Permute routes' groups
+  const RouteKernels* kernels;  // the route's own kernels at this level, if any
 };
 
 inline constexpr SimdLevel kEveryLevel = static_cast<SimdLevel>(-1);
@@ -37,8 +37,8 @@ inline constexpr SimdLevel kEveryLevel = static_cast<SimdLevel>(-1);
 const RouteRow* routeTable(int* rows);
 
 // The first row that holds for `level` (the table ends in one for every
-// level and class), from `after` on (the table's start when null): a plan
-// whose column maps cannot be made takes the next one.
+// level and class), after `after` (from the start when null): a plan whose
+// column maps cannot be made takes the next one.
 const RouteRow& chooseRoute(SimdLevel level, const RowGeometry& geometry,
                             const RouteRow* after = nullptr);
 

@@ -112,8 +112,9 @@ enum class RowRoute {
   PixelCursors,  // AVX2, AVX-512 rows too wide for its byte maps, wasm-simd128:
                  // 8-bit pixels of 2 to 4 channels, 8 at a time by
                  // cursors in vector lanes
-  Lanes,         // AVX2, AVX-512: pixels of 2 to 4 bytes as 32-bit lanes, by a
-                 // column map (and 6-byte pixels as 64-bit lanes)
+  Lanes,         // AVX2, AVX-512: pixels of 2 to 4 bytes as 32-bit lanes, 8 a
+                 // group, by a column map (and 6-byte pixels as 64-bit lanes)
+  WideLanes,     // AVX-512: 4-byte pixels as 32-bit lanes, 16 a group
   Walkers,       // anything else: interleaved cursors
 };
 
@@ -182,7 +183,7 @@ struct PixelCursorPlan {
 using ColumnPlan = std::variant<std::monostate, ShufflePlan, PixelCursorPlan, PixelBytePlan,
                                 PixelLanePlan, ChunkShufflePlan, WindowShufflePlan>;
 
-struct GroupKernels;
+struct RouteKernels;
 
 // Everything about scaling rows of srcWidth to dstWidth that does not depend
 // on the samples, worked out once per plane rather than once per row.
@@ -193,7 +194,7 @@ struct RowPlan {
   BresenhamSteps steps;
   SimdLevel level;
   RowRoute route;
-  const GroupKernels* groups;  // the Shuffles and Permute routes' vector groups
+  const RouteKernels* kernels;  // the route's own kernels at the plan's level, if any
   // The interleaved cursors that walk a row where no vector kernel does
   // (the Walkers route, and rows too short for a route's groups): cursor k
   // starts before destination pixel k and steps kRowLanes pixels at a time.
@@ -409,30 +410,43 @@ void scaleBelowAndAverageFast(uint8_t* scan, uint8_t* ahead, const uint8_t* srcB
 void scaleBelowAndAverageIntoFast(uint8_t* out, uint8_t* lower, const uint8_t* upper,
                                   const uint8_t* srcBelow, const RowPlan& plan);
 
-// The vector groups of a route that leaves the rest of the body to the
-// cursor walk (Shuffles, Permute): the first *done body samples of a row,
-// or of a row and the row below (`scan` their mean), and the cursor before
-// sample *done.
-struct GroupKernels {
-  RowCursor (*row)(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
-  RowCursor (*pair)(uint8_t* scan, uint8_t* ahead, const uint8_t* src, const uint8_t* srcBelow,
-                    const RowPlan& plan, int* done);
+// The kernels of a route at one level, where the route has its own: the
+// route table names them, and a plan keeps them.
+struct RouteKernels {
+  // Shuffles, Permute: vector groups that leave the rest of the body to the
+  // cursor walk. The first *done body samples of a row, or of a row and the
+  // row below (`scan` their mean), and the cursor before sample *done.
+  RowCursor (*groups)(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) = nullptr;
+  RowCursor (*pairGroups)(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+                          const uint8_t* srcBelow, const RowPlan& plan, int* done) = nullptr;
+  // PickEveryNth halvings: the even samples of the first 2 x count - 1
+  // source bytes, as many from the start as it takes (a multiple of its
+  // width, or all); returns that number.
+  int (*pickEverySecond)(uint8_t* dst, const uint8_t* src, int count) = nullptr;
+  // Rows whose whole body one loop writes and that have no tail: that
+  // loop, and all the straight rows of a plane at once.
+  void (*wholeRow)(uint8_t* dst, const uint8_t* src, const RowPlan& plan) = nullptr;
+  void (*straightRows)(uint8_t* dst, std::ptrdiff_t dstStride, const uint8_t* src,
+                       std::ptrdiff_t srcStep, int rows, const RowPlan& plan) = nullptr;
 };
 
 // The Shuffles route at each level (one source, vectors/shuffle_groups.inc;
-// at AVX2 two groups a register where they fit).
+// at AVX2 two groups a register where they fit), and each level's halving.
 #if SCALER_HAS_X86
-extern const GroupKernels kShufflesSsse3;
-extern const GroupKernels kShufflesAvx2;
+extern const RouteKernels kShufflesSsse3;
+extern const RouteKernels kShufflesAvx2;
+int pickEverySecondSse2(uint8_t* dst, const uint8_t* src, int count);
 #endif
 #if SCALER_HAS_NEON
-extern const GroupKernels kShufflesNeon;
+extern const RouteKernels kShufflesNeon;
+extern const RouteKernels kHalvingNeon;
 #endif
 #if SCALER_HAS_WASM_SIMD128
-extern const GroupKernels kShufflesWasmSimd128;
+extern const RouteKernels kShufflesWasmSimd128;
 #endif
 #if SCALER_HAS_RVV
-extern const GroupKernels kShufflesRvv;
+extern const RouteKernels kShufflesRvv;
+extern const RouteKernels kHalvingRvv;
 #endif
 
 int pickEverySecondWasm(uint8_t* dst, const uint8_t* src, int count);

@@ -174,7 +174,7 @@ PixelLanePlan::Fetch windowsFor(const std::vector<int32_t>& positions,
 // kernel's loads one by one, and the mildest shrinks and enlargements,
 // whose windows come one or two a group, about a tenth more; shrinks by
 // less than x2 take the byte maps there: see the route table).
-void planPixelLanes(RowPlan& plan, int sampleBytes) {
+bool planPixelLanes(RowPlan& plan, int sampleBytes, int group) {
   PixelLanePlan& lanes = plan.columns.emplace<PixelLanePlan>();
   const int pixelBytes = plan.channels * sampleBytes;
   const int body = plan.steps.bodyLength;
@@ -189,18 +189,13 @@ void planPixelLanes(RowPlan& plan, int sampleBytes) {
   }
   const BresenhamSteps& steps = plan.steps;
   const bool everySecond = !lanes.averages && steps.wholeStep == 2 && steps.fractionStep == 0;
-  int group = 8;
-  lanes.fetch = windowsFor(positions, averaged, group);
   bool partnersInWindow = false;
-  if (plan.level == SimdLevel::Avx512 && pixelBytes == 4) {
+  lanes.fetch = windowsFor(positions, averaged, group, &partnersInWindow);
+  if (group == 16) {
     using Fetch = PixelLanePlan::Fetch;
-    const Fetch wide = windowsFor(positions, averaged, 16, &partnersInWindow);
-    const bool mild =
-        !everySecond && (wide == Fetch::TwoWindows || (wide == Fetch::Window && !partnersInWindow));
-    if (wide != Fetch::Gather && !mild) {
-      group = 16;
-      lanes.fetch = wide;
-    }
+    const bool mild = !everySecond && (lanes.fetch == Fetch::TwoWindows ||
+                                       (lanes.fetch == Fetch::Window && !partnersInWindow));
+    if (lanes.fetch == Fetch::Gather || mild) return false;
   }
   lanes.groupPixels = group;
   lanes.groups = (body + group - 1) / group;
@@ -252,6 +247,7 @@ void planPixelLanes(RowPlan& plan, int sampleBytes) {
     }
   }
   if (pixelBytes == 2 && lanes.fetch == PixelLanePlan::Fetch::TwoWindows) planWords(lanes);
+  return true;
 }
 
 // The chunk maps of the ChunkShuffles route, from one walk of the body.
@@ -328,6 +324,58 @@ void planWindowShuffles(RowPlan& plan) {
   }
 }
 
+// The column maps of the plan's route; false where they cannot be made.
+bool planColumns(RowPlan& plan, const ShuffleShape& shape, int sampleBytes) {
+  const int pixelBytes = plan.channels * sampleBytes;
+  switch (plan.route) {
+    case RowRoute::Shuffles: {
+      ShufflePlan& shuffles = plan.columns.emplace<ShufflePlan>();
+      shuffles.group = shape.group;
+      shuffles.window = shape.window;
+      for (int lane = 0; lane < kMaxGroup; ++lane) {
+        const RowCursor start = cursorBefore(lane, plan.srcWidth, plan.dstWidth);
+        shuffles.positions[lane] = static_cast<int32_t>(start.position);
+        shuffles.fractions[lane] = start.fraction;
+      }
+      const RowCursor groupStep = cursorBefore(shuffles.group, plan.srcWidth, plan.dstWidth);
+      shuffles.groupWhole = static_cast<int>(groupStep.position);
+      shuffles.groupFraction = groupStep.fraction;
+      // Lanes may run a group or two past the row before the walk stops.
+      shuffles.narrowLanes = plan.srcWidth < (1 << 15) - 256 && plan.dstWidth < (1 << 15);
+      return true;
+    }
+    case RowRoute::PixelCursors:
+      planPixelCursors(plan, pixelBytes);
+      if (plan.level == SimdLevel::WasmSimd128) planPixelSwizzles(plan, pixelBytes);
+      return true;
+    case RowRoute::Lanes:
+      return planPixelLanes(plan, sampleBytes, 8);
+    case RowRoute::WideLanes:
+      return planPixelLanes(plan, sampleBytes, 16);
+    case RowRoute::ChunkShuffles:
+      planChunkShuffles(plan);
+      return true;
+    case RowRoute::WindowShuffles:
+      planWindowShuffles(plan);
+      return true;
+    case RowRoute::Compress:
+      plan.columns.emplace<PixelBytePlan>().pixelBytes = pixelBytes;
+      planPixelChunks(plan);
+      return true;
+    case RowRoute::Permute:
+      plan.columns.emplace<PixelBytePlan>().pixelBytes = pixelBytes;
+      if (!planPixelGroups(plan)) return false;
+      std::get<PixelBytePlan>(plan.columns).after =
+          cursorBefore(plan.steps.bodyLength, plan.srcWidth, plan.dstWidth);
+      return true;
+    case RowRoute::Copy:
+    case RowRoute::PickEveryNth:
+    case RowRoute::Walkers:
+      return true;
+  }
+  return true;
+}
+
 }  // namespace
 
 RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor) {
@@ -351,49 +399,17 @@ RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level
       singleBytes ? shuffleShapeFor(srcWidth, dstWidth, level) : ShuffleShape{0, 0};
   const RowGeometry geometry{srcWidth,  dstWidth,   plan.steps, channels * sampleBytes,
                              sampleBytes, shape.group, shape.window};
-  const RouteRow* row = &chooseRoute(level, geometry);
-  plan.route = row->route;
-  plan.groups = row->groups;
   const RowCursor laneStep = cursorBefore(kRowLanes, srcWidth, dstWidth);
   plan.laneWhole = laneStep.position;
   plan.laneFraction = laneStep.fraction;
   for (int lane = 0; lane < kRowLanes; ++lane)
     plan.laneStarts[lane] = cursorBefore(lane, srcWidth, dstWidth);
-  if (plan.route == RowRoute::Compress || plan.route == RowRoute::Permute) {
-    plan.columns.emplace<PixelBytePlan>().pixelBytes = channels * sampleBytes;
-    if (plan.route == RowRoute::Compress) {
-      planPixelChunks(plan);
-    } else if (planPixelGroups(plan)) {
-      std::get<PixelBytePlan>(plan.columns).after =
-          cursorBefore(plan.steps.bodyLength, srcWidth, dstWidth);
-    } else {
-      // Offsets beyond the window: the next route of the table that holds.
-      plan.columns = std::monostate{};
-      row = &chooseRoute(level, geometry, row);
-      plan.route = row->route;
-      plan.groups = row->groups;
-    }
+  // The first row of the table whose column maps can be made.
+  for (const RouteRow* row = &chooseRoute(level, geometry);; row = &chooseRoute(level, geometry, row)) {
+    plan.route = row->route;
+    plan.kernels = row->kernels;
+    plan.columns = std::monostate{};
+    if (planColumns(plan, shape, sampleBytes)) break;
   }
-  if (plan.route == RowRoute::Shuffles) {
-    ShufflePlan& shuffles = plan.columns.emplace<ShufflePlan>();
-    shuffles.group = shape.group;
-    shuffles.window = shape.window;
-    for (int lane = 0; lane < kMaxGroup; ++lane) {
-      const RowCursor start = cursorBefore(lane, srcWidth, dstWidth);
-      shuffles.positions[lane] = static_cast<int32_t>(start.position);
-      shuffles.fractions[lane] = start.fraction;
-    }
-    const RowCursor groupStep = cursorBefore(shuffles.group, srcWidth, dstWidth);
-    shuffles.groupWhole = static_cast<int>(groupStep.position);
-    shuffles.groupFraction = groupStep.fraction;
-    // Lanes may run a group or two past the row before the walk stops.
-    shuffles.narrowLanes = srcWidth < (1 << 15) - 256 && dstWidth < (1 << 15);
-  }
-  if (plan.route == RowRoute::PixelCursors) planPixelCursors(plan, channels * sampleBytes);
-  if (plan.route == RowRoute::PixelCursors && level == SimdLevel::WasmSimd128)
-    planPixelSwizzles(plan, channels * sampleBytes);
-  if (plan.route == RowRoute::Lanes) planPixelLanes(plan, sampleBytes);
-  if (plan.route == RowRoute::ChunkShuffles) planChunkShuffles(plan);
-  if (plan.route == RowRoute::WindowShuffles) planWindowShuffles(plan);
   return plan;
 }

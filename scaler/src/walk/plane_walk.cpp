@@ -169,13 +169,11 @@ PlaneWalk<Sample>::PlaneWalk(const PlaneShape& shape, const PlaneKernelsOf<Sampl
                           ::prefetchesRowStarts(sourceBytes(), rows.wholeStep, straightRows)) {
   if (!streaming && !straightRows && rows.wholeStep >= 2 && this->kernels.scaleTwoRowsFor)
     scaleTwoRows = this->kernels.scaleTwoRowsFor(rowPlan);
-  // The fast kernel's route is known now: its kernel for this plan.
-  if constexpr (sizeof(Sample) == 1) {
-    if (this->kernels.scaleRow == scaleRowFast) {
-      this->kernels.scaleRow = scaleRowKernelFor(rowPlan);
-      if (straightRows) scaleStraightRows = scaleRowsKernelFor(rowPlan);
-    }
-  }
+  // The route is known now: the kernels' own for this plan, where they have one.
+  if (this->kernels.scaleRowFor) this->kernels.scaleRow = this->kernels.scaleRowFor(rowPlan);
+  if constexpr (sizeof(Sample) == 1)
+    if (straightRows && this->kernels.scaleRowsFor)
+      scaleStraightRows = this->kernels.scaleRowsFor(rowPlan);
 }
 
 
