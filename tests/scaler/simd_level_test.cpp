@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <tuple>
@@ -67,6 +69,29 @@ TEST(SimdLevels, EveryLevelTheCpuHasIsRunByTheTests) {
   atEverySimdLevel([&] { exercised.push_back(activeSimdLevel()); });
   EXPECT_EQ(exercised, levelsTheCpuHas());
 }
+
+#if !defined(__EMSCRIPTEN__)  // the module under Node has no files of the host
+// docs/library.md shows the route table row by row: every row this build
+// has is there, in the table's order.
+TEST(SimdLevels, TheDocsShowTheRouteTable) {
+  std::ifstream file(SCALER_DOCS_DIR "/library.md");
+  ASSERT_TRUE(file) << "cannot read " SCALER_DOCS_DIR "/library.md";
+  const std::string docs{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  int rows = 0;
+  const RouteRow* table = routeTable(&rows);
+  std::size_t from = 0;
+  for (int r = 0; r < rows; ++r) {
+    const RouteRow& row = table[r];
+    const std::string line = std::string("| ") +
+                             (row.level == kEveryLevel ? "every level" : simdLevelName(row.level)) +
+                             " | " + (row.pixels == PixelClass::Samples8 ? "8-bit samples" : "pixels") +
+                             " | " + row.condition + " | " + rowRouteName(row.route) + " |\n";
+    const std::size_t at = docs.find(line, from);
+    EXPECT_NE(at, std::string::npos) << "docs/library.md lacks, after the rows before it:\n" << line;
+    if (at != std::string::npos) from = at + line.size();
+  }
+}
+#endif
 
 TEST(SimdLevels, EachLevelTakesItsOwnRoutes) {
   struct Expected {

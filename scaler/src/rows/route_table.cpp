@@ -120,7 +120,7 @@ const RouteRow kRoutes[] = {
     {L::WasmSimd128, P::Samples8, wholeFactor, "whole factors", R::PickEveryNth, nullptr},
     {L::WasmSimd128, P::Samples8, shuffleFits, "a group fits a window", R::Shuffles,
      &kShufflesWasmSimd128},
-    {L::WasmSimd128, P::Pixels, pixelCursorsFit, "8-bit samples", R::PixelCursors, nullptr},
+    {L::WasmSimd128, P::Pixels, pixelCursorsFit, "of 8-bit samples", R::PixelCursors, nullptr},
 #endif
 #if SCALER_HAS_RVV
     {L::Rvv, P::Samples8, halving, "halvings", R::PickEveryNth, &kHalvingRvv},
@@ -146,7 +146,7 @@ const RouteRow kRoutes[] = {
      R::Lanes, nullptr},
     {L::Avx512, P::Pixels, byteMapsShrink, "shrinks", R::Compress, nullptr},
     {L::Avx512, P::Pixels, byteMapsEnlargement, "enlargements", R::Permute, nullptr},
-    {L::Avx512, P::Pixels, pixelCursorsFit, "8-bit samples", R::PixelCursors, nullptr},
+    {L::Avx512, P::Pixels, pixelCursorsFit, "of 8-bit samples", R::PixelCursors, nullptr},
     {L::Avx2, P::Samples8, chunkShrink, "shrinks by x2 to x12", R::ChunkShuffles, nullptr},
     {L::Avx2, P::Samples8, longHalvingWithoutTail, "halvings of rows of 32 and more, no tail",
      R::PickEveryNth, &kHalvingAvx2},
@@ -156,7 +156,7 @@ const RouteRow kRoutes[] = {
      R::WindowShuffles, nullptr},
     {L::Avx2, P::Samples8, shuffleFits, "a group fits a window", R::Shuffles, &kShufflesAvx2},
     {L::Avx2, P::Pixels, lanePixels, "pixels of 2 to 4 or 6 bytes", R::Lanes, nullptr},
-    {L::Avx2, P::Pixels, pixelCursorsFit, "8-bit samples", R::PixelCursors, nullptr},
+    {L::Avx2, P::Pixels, pixelCursorsFit, "of 8-bit samples", R::PixelCursors, nullptr},
     {L::Ssse3, P::Samples8, halving, "halvings", R::PickEveryNth, &kPicksSsse3},
     {L::Ssse3, P::Samples8, wholeFactor, "whole factors", R::PickEveryNth, nullptr},
     {L::Ssse3, P::Samples8, shuffleFits, "a group fits a window", R::Shuffles, &kShufflesSsse3},
