@@ -82,7 +82,7 @@ void scaleRowPixels(Sample* __restrict dst, const Sample* __restrict src, const 
   if constexpr (sizeof(Sample) == 1)
     if (plan.route == RowRoute::PixelCursors) {
       if constexpr (kWasmSimd128) cursor = scaleRowPixelsWasm<kChannels>(dst, src, plan, &done);
-      if constexpr (kX86) cursor = scaleRowGathersAvx2<kChannels>(dst, src, plan, &done);
+      if constexpr (kX86) cursor = scaleRowPixelCursorsAvx2<kChannels>(dst, src, plan, &done);
     }
   if (done > 0) return finishRow<Sample, kChannels>(dst, src, done, cursor, plan);
   walkInterleaved<Sample, kChannels>(dst, src, plan);

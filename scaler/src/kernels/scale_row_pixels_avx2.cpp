@@ -1,6 +1,5 @@
-// The Gathers route of the pixel kernels, for x86 CPUs with AVX2: 8-bit
-// pixels of 2 to 4 channels. (For 16-bit pixels the cursors measured
-// faster than gathers.)
+// The PixelCursors route of the pixel kernels, for x86 CPUs with AVX2: 8-bit
+// pixels of 2 to 4 channels.
 //
 // Eight cursors in 32-bit lanes, stepped eight pixels at a time, give the
 // byte offset of each destination pixel's source pixel and of its blend
@@ -53,8 +52,8 @@ struct PixelStore {
   __m256i pick, join, keep;
 };
 
-// The 4-byte containers at eight byte offsets, loaded one by one: on AMD's
-// Zen 3 that takes half the time of vpgatherdd.
+// The 4-byte containers at eight byte offsets, loaded one by one, which is
+// faster than vpgatherdd.
 KERNEL inline __m256i containersAt(const uint8_t* src, __m256i offsets) {
   alignas(32) int32_t at[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(at), offsets);
@@ -64,7 +63,7 @@ KERNEL inline __m256i containersAt(const uint8_t* src, __m256i offsets) {
 }
 
 template <int kPixel>
-KERNEL RowCursor gatherGroups(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
+KERNEL RowCursor pixelCursorGroups(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
   __m256i positions =
       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columnsOf<PixelCursorPlan>(plan).positions));
   __m256i fractions =
@@ -95,11 +94,11 @@ KERNEL RowCursor gatherGroups(uint8_t* dst, const uint8_t* src, const RowPlan& p
 }  // namespace
 
 template <int kChannels>
-RowCursor scaleRowGathersAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
-  return gatherGroups<kChannels>(dst, src, plan, done);
+RowCursor scaleRowPixelCursorsAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
+  return pixelCursorGroups<kChannels>(dst, src, plan, done);
 }
 
 
-template RowCursor scaleRowGathersAvx2<2>(uint8_t*, const uint8_t*, const RowPlan&, int*);
-template RowCursor scaleRowGathersAvx2<3>(uint8_t*, const uint8_t*, const RowPlan&, int*);
-template RowCursor scaleRowGathersAvx2<4>(uint8_t*, const uint8_t*, const RowPlan&, int*);
+template RowCursor scaleRowPixelCursorsAvx2<2>(uint8_t*, const uint8_t*, const RowPlan&, int*);
+template RowCursor scaleRowPixelCursorsAvx2<3>(uint8_t*, const uint8_t*, const RowPlan&, int*);
+template RowCursor scaleRowPixelCursorsAvx2<4>(uint8_t*, const uint8_t*, const RowPlan&, int*);

@@ -96,8 +96,8 @@ struct PixelSwizzlePlan {
   int neighbourGroups = 0;
 };
 
-// How the fast kernel produces a row; chosen once from the widths and the
-// SIMD level.
+// How the fast kernels make a row; the route table chooses it once per
+// plane from the level, the pixels and the widths.
 enum class RowRoute {
   Copy,          // equal widths
   PickEveryNth,  // shrink by a whole factor, never averaging
@@ -210,10 +210,9 @@ inline const Columns& columnsOf(const RowPlan& plan) {
   return *std::get_if<Columns>(&plan.columns);
 }
 
-// Both widths at least 1; for the given level (by default the active one).
-// The routes and their tables serve the fast kernels of single 8-bit
-// samples; the plan of pixels of several channels, or of 16-bit samples,
-// takes the Copy or the Walkers route.
+// Both widths at least 1; for the given level (by default the active one),
+// and pixels of `channels` samples of `sampleBytes` bytes (by default single
+// 8-bit samples). The route is the route table's first row that holds.
 RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor);
 RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level);
 RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level, int channels,
@@ -308,7 +307,7 @@ void scaleBelowAndAverageIntoBy(Sample* out, Sample* lower, const Sample* upper,
 }
 
 // Pixels of kChannels samples by the plan's route: Copy, Compress,
-// Permute, Gathers, Lanes or Walkers; and a row with the row below.
+// Permute, PixelCursors, Lanes, WideLanes or Walkers; and a row with the row below.
 template <typename Sample, int kChannels>
 void scaleRowPixels(Sample* dst, const Sample* src, const RowPlan& plan);
 template <typename Sample, int kChannels>
@@ -387,15 +386,15 @@ template <typename Sample, int kChannels>
 int scaleBelowAndAverageStreamedLanesAvx512(Sample* scan, Sample* ahead, const Sample* srcBelow,
                                             Sample* out, Sample* outBelow, const RowPlan& plan);
 
-// The Gathers route: writes the first *done body pixels (a multiple of 8)
+// The PixelCursors route: writes the first *done body pixels (a multiple of 8)
 // and returns the cursor before pixel *done.
 template <int kChannels>
-RowCursor scaleRowGathersAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
+RowCursor scaleRowPixelCursorsAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
 
 // Single 8-bit samples, by the plan's route.
-void scaleRowFast(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
-// scaleRowFast for the rows of one plan, chosen once: for routes where one
-// loop writes the whole row, that loop, without scaleRowFast's dispatch
+void scaleRowSamples(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
+// scaleRowSamples for the rows of one plan, chosen once: for routes where one
+// loop writes the whole row, that loop, without scaleRowSamples's dispatch
 // on every row (as much as the row itself in a small image).
 ScaleRowKernel scaleRowKernelFor(const RowPlan& plan);
 // Straight rows (each destination row one source row, srcStep apart) by a
@@ -403,11 +402,11 @@ ScaleRowKernel scaleRowKernelFor(const RowPlan& plan);
 using ScaleRowsKernel = void (*)(uint8_t* dst, std::ptrdiff_t dstStride, const uint8_t* src,
                                  std::ptrdiff_t srcStep, int rows, const RowPlan& plan);
 ScaleRowsKernel scaleRowsKernelFor(const RowPlan& plan);
-void scaleRowPairFast(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+void scaleRowPairSamples(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
                       const uint8_t* srcBelow, const RowPlan& plan);
-void scaleBelowAndAverageFast(uint8_t* scan, uint8_t* ahead, const uint8_t* srcBelow,
+void scaleBelowAndAverageSamples(uint8_t* scan, uint8_t* ahead, const uint8_t* srcBelow,
                               const RowPlan& plan);
-void scaleBelowAndAverageIntoFast(uint8_t* out, uint8_t* lower, const uint8_t* upper,
+void scaleBelowAndAverageIntoSamples(uint8_t* out, uint8_t* lower, const uint8_t* upper,
                                   const uint8_t* srcBelow, const RowPlan& plan);
 
 // The kernels of a route at one level, where the route has its own: the
@@ -450,7 +449,7 @@ extern const RouteKernels kHalvingRvv;
 #endif
 
 int pickEverySecondWasm(uint8_t* dst, const uint8_t* src, int count);
-// The Gathers route there: 8-bit pixels of kChannels bytes by swizzles.
+// The PixelCursors route there: 8-bit pixels of kChannels bytes by swizzles.
 template <int kChannels>
 RowCursor scaleRowPixelsWasm(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
 // A row and the row below there (`ahead` the row below, `scan` their mean),

@@ -164,16 +164,13 @@ PixelLanePlan::Fetch windowsFor(const std::vector<int32_t>& positions,
                                          : PixelLanePlan::Fetch::Gather;
 }
 
-// The column map of the Lanes route, from one walk of the body: the
-// narrowest fetch that every group fits. Groups of 8 pixels (one 256-bit
-// register of 32-bit lanes), or of 16 for 4-byte pixels at the AVX-512
-// level, whose windows are 16 pixels each, where those measured faster
-// than groups of 8 on AMD's Zen 5: halvings, shrinks beyond about 1.9
-// times and enlargements beyond about 1.07 times (16 pixels by vpgatherdd
-// in shrinks beyond about 3.9 times took nearly twice the time of the AVX2
-// kernel's loads one by one, and the mildest shrinks and enlargements,
-// whose windows come one or two a group, about a tenth more; shrinks by
-// less than x2 take the byte maps there: see the route table).
+// The column map of the Lanes and WideLanes routes, from one walk of the
+// body: the narrowest fetch that every group fits. Groups of 8 pixels (one
+// 256-bit register of 32-bit lanes), or of 16 (WideLanes: 4-byte pixels at
+// the AVX-512 level, windows of 16 pixels), which are given up (false) for
+// the table's next row, groups of 8, where they are no faster: where no
+// window fits a group (gathers of 16 lose to loads one by one) and in the
+// mildest shrinks and enlargements, whose windows come one or two a group.
 bool planPixelLanes(RowPlan& plan, int sampleBytes, int group) {
   PixelLanePlan& lanes = plan.columns.emplace<PixelLanePlan>();
   const int pixelBytes = plan.channels * sampleBytes;

@@ -15,7 +15,7 @@ constexpr PlaneKernelsOf<Sample> kPixelKernels{
     scaleTwoRowsKernelFor<Sample, kChannels>};
 
 constexpr PlaneKernelsOf<uint8_t> kBytePixelKernels[] = {
-    kFastKernels, kPixelKernels<uint8_t, 2>, kPixelKernels<uint8_t, 3>, kPixelKernels<uint8_t, 4>};
+    kSampleKernels, kPixelKernels<uint8_t, 2>, kPixelKernels<uint8_t, 3>, kPixelKernels<uint8_t, 4>};
 constexpr PlaneKernelsOf<uint16_t> kWordPixelKernels[] = {
     kPixelKernels<uint16_t, 1>, kPixelKernels<uint16_t, 2>, kPixelKernels<uint16_t, 3>,
     kPixelKernels<uint16_t, 4>};

@@ -44,10 +44,10 @@ inline constexpr PlaneKernelsOf<Sample> kReferenceKernelsOf{
     scaleBelowAndAverageReference<Sample>, averageRowsIntoReference<Sample>,
     scaleBelowAndAverageIntoReference<Sample>};
 inline constexpr PlaneKernels kReferenceKernels = kReferenceKernelsOf<uint8_t>;
-inline constexpr PlaneKernels kFastKernels{
-    scaleRowFast,        scaleRowPairFast,
-    averageRowsFast,     scaleBelowAndAverageFast,
-    averageRowsIntoFast, scaleBelowAndAverageIntoFast,
+inline constexpr PlaneKernels kSampleKernels{
+    scaleRowSamples,        scaleRowPairSamples,
+    averageRowsFast,     scaleBelowAndAverageSamples,
+    averageRowsIntoFast, scaleBelowAndAverageIntoSamples,
     nullptr,             averageRowsStreamedFast,
     nullptr,             scaleRowKernelFor,
     scaleRowsKernelFor};

@@ -1,4 +1,4 @@
-// Fast row kernel of single 8-bit samples: the same output as
+// The fast row kernels of single 8-bit samples: the same output as
 // scaleRowReference, by the route that the route table chose for the plan:
 //
 // - Copy: equal widths.
@@ -35,14 +35,14 @@ void pickEveryNth(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
 
 ScaleRowKernel scaleRowKernelFor(const RowPlan& plan) {
   return plan.kernels != nullptr && plan.kernels->wholeRow != nullptr ? plan.kernels->wholeRow
-                                                                      : scaleRowFast;
+                                                                      : scaleRowSamples;
 }
 
 ScaleRowsKernel scaleRowsKernelFor(const RowPlan& plan) {
   return plan.kernels != nullptr ? plan.kernels->straightRows : nullptr;
 }
 
-void scaleRowFast(uint8_t* __restrict dst, const uint8_t* __restrict src,
+void scaleRowSamples(uint8_t* __restrict dst, const uint8_t* __restrict src,
                   const RowPlan& plan) {
   switch (plan.route) {
     case RowRoute::Copy:
@@ -79,7 +79,7 @@ void scaleRowFast(uint8_t* __restrict dst, const uint8_t* __restrict src,
   fillTail<uint8_t, 1>(dst, src, plan);
 }
 
-void scaleRowPairFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
+void scaleRowPairSamples(uint8_t* __restrict scan, uint8_t* __restrict ahead,
                       const uint8_t* src, const uint8_t* srcBelow, const RowPlan& plan) {
 #if SCALER_HAS_X86
   if (plan.route == RowRoute::Compress) {
@@ -102,8 +102,8 @@ void scaleRowPairFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
   }
 #endif
   if (plan.route != RowRoute::Shuffles && plan.route != RowRoute::Permute) {
-    scaleRowFast(scan, src, plan);
-    scaleRowFast(ahead, srcBelow, plan);
+    scaleRowSamples(scan, src, plan);
+    scaleRowSamples(ahead, srcBelow, plan);
     averageRowsFast(scan, ahead, plan.dstWidth);
     return;
   }
@@ -118,16 +118,16 @@ void scaleRowPairFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
   averageRowsFast(scan + done, ahead + done, plan.dstWidth - done);
 }
 
-void scaleBelowAndAverageFast(uint8_t* __restrict scan, uint8_t* __restrict ahead,
+void scaleBelowAndAverageSamples(uint8_t* __restrict scan, uint8_t* __restrict ahead,
                               const uint8_t* srcBelow, const RowPlan& plan) {
 #if SCALER_HAS_X86
   if (plan.route == RowRoute::WindowShuffles) {
-    scaleBelowAndAverageIntoFast(scan, ahead, scan, srcBelow, plan);
+    scaleBelowAndAverageIntoSamples(scan, ahead, scan, srcBelow, plan);
     return;
   }
   if (plan.route != RowRoute::Permute) {
 #endif
-    scaleRowFast(ahead, srcBelow, plan);
+    scaleRowSamples(ahead, srcBelow, plan);
     averageRowsFast(scan, ahead, plan.dstWidth);
     return;
 #if SCALER_HAS_X86
@@ -140,12 +140,12 @@ void scaleBelowAndAverageFast(uint8_t* __restrict scan, uint8_t* __restrict ahea
 #endif
 }
 
-void scaleBelowAndAverageIntoFast(uint8_t* out, uint8_t* lower, const uint8_t* upper,
+void scaleBelowAndAverageIntoSamples(uint8_t* out, uint8_t* lower, const uint8_t* upper,
                                   const uint8_t* srcBelow, const RowPlan& plan) {
 #if SCALER_HAS_X86
   if (plan.route != RowRoute::WindowShuffles) {
 #endif
-    scaleRowFast(lower, srcBelow, plan);
+    scaleRowSamples(lower, srcBelow, plan);
     averageRowsIntoFast(out, upper, lower, plan.dstWidth);
     return;
 #if SCALER_HAS_X86
