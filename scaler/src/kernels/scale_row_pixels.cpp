@@ -30,7 +30,7 @@ constexpr bool kLanePixels = (kChannels * sizeof(Sample) >= 2 && kChannels * siz
 // Pixels of 4 bytes, which the Lanes route takes 16 at a time at the
 // AVX-512 level (the plan's groups of 16).
 template <typename Sample, int kChannels>
-constexpr bool kWordPixels = kChannels * sizeof(Sample) == 4;
+constexpr bool kFourBytePixels = kChannels * sizeof(Sample) == 4;
 
 // The rest of a row after the `done` pixels that a kernel made, by the
 // cursor it left: the body's rest, then the tail.
@@ -59,7 +59,7 @@ template <typename Sample, int kChannels>
 void scaleRowPixels(Sample* __restrict dst, const Sample* __restrict src, const RowPlan& plan) {
   if constexpr (kX86 && kLanePixels<Sample, kChannels>)
     if (plan.route == RowRoute::Lanes || plan.route == RowRoute::WideLanes) {
-      if constexpr (kWordPixels<Sample, kChannels>)
+      if constexpr (kFourBytePixels<Sample, kChannels>)
         if (plan.route == RowRoute::WideLanes)
           return scaleRowLanesAvx512<Sample, kChannels>(dst, src, plan);
       return scaleRowLanesAvx2<Sample, kChannels>(dst, src, plan);
@@ -94,7 +94,7 @@ void scaleRowPairPixels(Sample* scan, Sample* ahead, const Sample* src, const Sa
                         const RowPlan& plan) {
   if constexpr (kX86 && kLanePixels<Sample, kChannels>)
     if (plan.route == RowRoute::Lanes || plan.route == RowRoute::WideLanes) {
-      if constexpr (kWordPixels<Sample, kChannels>)
+      if constexpr (kFourBytePixels<Sample, kChannels>)
         if (plan.route == RowRoute::WideLanes)
           return scaleRowPairLanesAvx512<Sample, kChannels>(scan, ahead, src, srcBelow, plan);
       return scaleRowPairLanesAvx2<Sample, kChannels>(scan, ahead, src, srcBelow, plan);
@@ -133,7 +133,7 @@ void scaleBelowAndAveragePixels(Sample* scan, Sample* ahead, const Sample* srcBe
                                 const RowPlan& plan) {
   if constexpr (kX86 && kLanePixels<Sample, kChannels>)
     if (plan.route == RowRoute::Lanes || plan.route == RowRoute::WideLanes) {
-      if constexpr (kWordPixels<Sample, kChannels>)
+      if constexpr (kFourBytePixels<Sample, kChannels>)
         if (plan.route == RowRoute::WideLanes)
           return scaleBelowAndAverageLanesAvx512<Sample, kChannels>(scan, ahead, srcBelow, plan);
       return scaleBelowAndAverageLanesAvx2<Sample, kChannels>(scan, ahead, srcBelow, plan);
@@ -147,7 +147,7 @@ void scaleBelowAndAverageIntoPixels(Sample* out, Sample* lower, const Sample* up
                                     const Sample* srcBelow, const RowPlan& plan) {
   if constexpr (kX86 && kLanePixels<Sample, kChannels>)
     if (plan.route == RowRoute::Lanes || plan.route == RowRoute::WideLanes) {
-      if constexpr (kWordPixels<Sample, kChannels>)
+      if constexpr (kFourBytePixels<Sample, kChannels>)
         if (plan.route == RowRoute::WideLanes)
           return scaleBelowAndAverageIntoLanesAvx512<Sample, kChannels>(out, lower, upper,
                                                                         srcBelow, plan);
@@ -202,7 +202,7 @@ ScaleTwoRowsKernelOf<Sample> scaleTwoRowsKernelFor(const RowPlan& plan) {
 template <typename Sample, int kChannels>
 int scaleBelowAndAverageStreamedPixels(Sample* scan, Sample* ahead, const Sample* srcBelow,
                                        Sample* out, Sample* outBelow, const RowPlan& plan) {
-  if constexpr (kX86 && kWordPixels<Sample, kChannels>)
+  if constexpr (kX86 && kFourBytePixels<Sample, kChannels>)
     if (plan.route == RowRoute::Lanes || plan.route == RowRoute::WideLanes) {
       if (plan.route == RowRoute::WideLanes)
         return scaleBelowAndAverageStreamedLanesAvx512<Sample, kChannels>(scan, ahead, srcBelow,

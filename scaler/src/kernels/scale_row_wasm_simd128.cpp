@@ -129,7 +129,7 @@ inline void storeWords(uint8_t* out, v128_t pixels) {
 }
 
 // Pixels of 4 bytes, or of 3 read as the 4-byte words that hold them, for
-// rows that no window fits (strong shrinks): kRowLanes interleaved cursors
+// rows that no window fits (strong shrinks): kWalkers interleaved cursors
 // load each pixel's word and its partner's (the same word where it does
 // not average) into the lanes of two vectors, one floor mean for the four,
 // one store (of the 12 bytes of four 3-byte pixels). Within columnsOf<PixelCursorPlan>(plan).body
@@ -139,18 +139,18 @@ inline void storeWords(uint8_t* out, v128_t pixels) {
 template <int kPixel, bool kPair>
 RowCursor scaleRowWords(uint8_t* dst, uint8_t* below, const uint8_t* src, const uint8_t* srcBelow,
                         const RowPlan& plan, int* done) {
-  static_assert(kRowLanes == 4, "one vector of four words a step");
+  static_assert(kWalkers == 4, "one vector of four words a step");
   const int end = kPixel == 4 ? plan.steps.bodyLength : columnsOf<PixelCursorPlan>(plan).body;
-  const int covered = end - end % kRowLanes;
+  const int covered = end - end % kWalkers;
   const int threshold = plan.steps.threshold;
-  const int carryAt = plan.dstWidth - plan.laneFraction;
-  const std::ptrdiff_t whole = plan.laneWhole;
+  const int carryAt = plan.dstWidth - plan.walkerFraction;
+  const std::ptrdiff_t whole = plan.walkerWhole;
   // The row below's pixels lie this far from the row's.
   const std::ptrdiff_t down = kPair ? srcBelow - src : 0;
-  RowCursor lanes[kRowLanes];
-  std::copy(plan.laneStarts, plan.laneStarts + kRowLanes, lanes);
+  RowCursor lanes[kWalkers];
+  std::copy(plan.walkerStarts, plan.walkerStarts + kWalkers, lanes);
   // The words (and partners) of four pixels, of the row and the row below.
-  auto load = [](const uint8_t* const (&at)[kRowLanes], std::ptrdiff_t by) {
+  auto load = [](const uint8_t* const (&at)[kWalkers], std::ptrdiff_t by) {
     v128_t lanesOf = wasm_i32x4_splat(0);
     lanesOf = wasm_v128_load32_lane(at[0] + by, lanesOf, 0);
     lanesOf = wasm_v128_load32_lane(at[1] + by, lanesOf, 1);
@@ -158,10 +158,10 @@ RowCursor scaleRowWords(uint8_t* dst, uint8_t* below, const uint8_t* src, const 
     lanesOf = wasm_v128_load32_lane(at[3] + by, lanesOf, 3);
     return lanesOf;
   };
-  for (int i = 0; i < covered; i += kRowLanes) {
-    const uint8_t* at[kRowLanes];
-    const uint8_t* partner[kRowLanes];
-    for (int lane = 0; lane < kRowLanes; ++lane) {
+  for (int i = 0; i < covered; i += kWalkers) {
+    const uint8_t* at[kWalkers];
+    const uint8_t* partner[kWalkers];
+    for (int lane = 0; lane < kWalkers; ++lane) {
       RowCursor& cursor = lanes[lane];
       at[lane] = src + cursor.position * kPixel;
       partner[lane] = at[lane] + (cursor.fraction >= threshold) * kPixel;
@@ -170,7 +170,7 @@ RowCursor scaleRowWords(uint8_t* dst, uint8_t* below, const uint8_t* src, const 
         cursor.fraction -= carryAt;
         ++cursor.position;
       } else {
-        cursor.fraction += plan.laneFraction;
+        cursor.fraction += plan.walkerFraction;
       }
     }
     v128_t row = load(at, 0);

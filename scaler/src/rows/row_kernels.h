@@ -16,13 +16,6 @@
 #include "levels.h"
 #include "simd_level.h"
 
-// A cursor over the source row: the source sample under it and the
-// fraction of a sample beyond, in units of 1/dstWidth.
-struct RowCursor {
-  std::ptrdiff_t position;
-  int fraction;
-};
-
 // The byte maps of the AVX-512 level for pixels of pixelBytes bytes (1, a
 // single sample, to 8), worked out once per plane and sized to the row.
 // Compress: for each 64-byte chunk of the source row, the bytes of the
@@ -30,7 +23,7 @@ struct RowCursor {
 // the next pixel. Permute: for each 64 bytes of the destination body, the
 // byte its source window (64 bytes for single samples, 128 for pixels)
 // starts at, each byte's offset in the window, and the bytes that average.
-struct PixelBytePlan {
+struct ByteMapPlan {
   int pixelBytes = 0;
   int chunks = 0;
   std::vector<uint64_t> pickMasks;
@@ -118,7 +111,7 @@ enum class RowRoute {
   Walkers,       // anything else: interleaved cursors
 };
 
-inline constexpr int kRowLanes = 4;
+inline constexpr int kWalkers = 4;
 inline constexpr int kMaxGroup = 64;     // samples per group of the widest route
 
 // The chunk maps of AVX2 shrinks of single samples by more than x2, worked
@@ -180,7 +173,7 @@ struct PixelCursorPlan {
 
 // Each route's column maps; the Copy, PickEveryNth and Walkers routes have
 // none.
-using ColumnPlan = std::variant<std::monostate, ShufflePlan, PixelCursorPlan, PixelBytePlan,
+using ColumnPlan = std::variant<std::monostate, ShufflePlan, PixelCursorPlan, ByteMapPlan,
                                 PixelLanePlan, ChunkShufflePlan, WindowShufflePlan>;
 
 struct RouteKernels;
@@ -197,10 +190,10 @@ struct RowPlan {
   const RouteKernels* kernels;  // the route's own kernels at the plan's level, if any
   // The interleaved cursors that walk a row where no vector kernel does
   // (the Walkers route, and rows too short for a route's groups): cursor k
-  // starts before destination pixel k and steps kRowLanes pixels at a time.
-  RowCursor laneStarts[kRowLanes];
-  std::ptrdiff_t laneWhole;
-  int laneFraction;
+  // starts before destination pixel k and steps kWalkers pixels at a time.
+  RowCursor walkerStarts[kWalkers];
+  std::ptrdiff_t walkerWhole;
+  int walkerFraction;
   ColumnPlan columns;
 };
 

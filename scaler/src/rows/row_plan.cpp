@@ -6,11 +6,6 @@
 
 namespace {
 
-RowCursor cursorBefore(long long index, int srcWidth, int dstWidth) {
-  const long long exact = index * srcWidth;
-  return {static_cast<std::ptrdiff_t>(exact / dstWidth), static_cast<int>(exact % dstWidth)};
-}
-
 struct ShuffleShape {
   int group;   // samples per group; 0 for none
   int window;  // bytes per window
@@ -66,7 +61,7 @@ void markPixelBytes(std::vector<uint64_t>& masks, long long pixel, int pixelByte
 // Compress over bytes: each source pixel is taken at most once in a shrink,
 // and in order, so packing the taken bytes of each chunk gives the body.
 void planPixelChunks(RowPlan& plan) {
-  PixelBytePlan& bytes = std::get<PixelBytePlan>(plan.columns);
+  ByteMapPlan& bytes = std::get<ByteMapPlan>(plan.columns);
   bytes.chunks = static_cast<int>((static_cast<long long>(plan.srcWidth) * bytes.pixelBytes + 63) / 64);
   bytes.pickMasks.assign(static_cast<std::size_t>(bytes.chunks), 0);
   bytes.blendMasks.assign(static_cast<std::size_t>(bytes.chunks), 0);
@@ -84,7 +79,7 @@ void planPixelChunks(RowPlan& plan) {
 // destination bytes and their partners within 128 source bytes (at most 10
 // pixels of 8 bytes, 24 of 3); the route is given up otherwise.
 bool planPixelGroups(RowPlan& plan) {
-  PixelBytePlan& bytes = std::get<PixelBytePlan>(plan.columns);
+  ByteMapPlan& bytes = std::get<ByteMapPlan>(plan.columns);
   const int p = bytes.pixelBytes;
   const long long bodyBytes = static_cast<long long>(plan.steps.bodyLength) * p;
   bytes.groups = static_cast<int>((bodyBytes + 63) / 64);
@@ -356,13 +351,13 @@ bool planColumns(RowPlan& plan, const ShuffleShape& shape, int sampleBytes) {
       planWindowShuffles(plan);
       return true;
     case RowRoute::Compress:
-      plan.columns.emplace<PixelBytePlan>().pixelBytes = pixelBytes;
+      plan.columns.emplace<ByteMapPlan>().pixelBytes = pixelBytes;
       planPixelChunks(plan);
       return true;
     case RowRoute::Permute:
-      plan.columns.emplace<PixelBytePlan>().pixelBytes = pixelBytes;
+      plan.columns.emplace<ByteMapPlan>().pixelBytes = pixelBytes;
       if (!planPixelGroups(plan)) return false;
-      std::get<PixelBytePlan>(plan.columns).after =
+      std::get<ByteMapPlan>(plan.columns).after =
           cursorBefore(plan.steps.bodyLength, plan.srcWidth, plan.dstWidth);
       return true;
     case RowRoute::Copy:
@@ -396,11 +391,11 @@ RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level
       singleBytes ? shuffleShapeFor(srcWidth, dstWidth, level) : ShuffleShape{0, 0};
   const RowGeometry geometry{srcWidth,  dstWidth,   plan.steps, channels * sampleBytes,
                              sampleBytes, shape.group, shape.window};
-  const RowCursor laneStep = cursorBefore(kRowLanes, srcWidth, dstWidth);
-  plan.laneWhole = laneStep.position;
-  plan.laneFraction = laneStep.fraction;
-  for (int lane = 0; lane < kRowLanes; ++lane)
-    plan.laneStarts[lane] = cursorBefore(lane, srcWidth, dstWidth);
+  const RowCursor laneStep = cursorBefore(kWalkers, srcWidth, dstWidth);
+  plan.walkerWhole = laneStep.position;
+  plan.walkerFraction = laneStep.fraction;
+  for (int lane = 0; lane < kWalkers; ++lane)
+    plan.walkerStarts[lane] = cursorBefore(lane, srcWidth, dstWidth);
   // The first row of the table whose column maps can be made.
   for (const RouteRow* row = &chooseRoute(level, geometry);; row = &chooseRoute(level, geometry, row)) {
     plan.route = row->route;

@@ -225,10 +225,8 @@ void walkBand(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>& buffers
   const BresenhamSteps& rows = walk.rows;
   const int dstHeight = walk.shape.dstHeight;
   PlaneWalker<Sample> walker(walk, buffers, lines);
-  BresenhamCursor cursor(rows, dstHeight);
-  const long long exact = static_cast<long long>(firstRow) * walk.shape.srcHeight;
-  cursor.position = static_cast<std::ptrdiff_t>(exact / dstHeight);
-  cursor.fraction = static_cast<int>(exact % dstHeight);
+  // The band starts where the cursor down the plane stands before its first row.
+  BresenhamCursor cursor(rows, walk.shape.srcHeight, dstHeight, firstRow);
   const int bodyEnd = endRow < rows.bodyLength ? endRow : rows.bodyLength;
   const int lastRow = walk.shape.srcHeight - 1;
   for (int y = firstRow; y < bodyEnd; ++y) {
