@@ -98,8 +98,15 @@ gboolean setInfo(GstVideoFilter* filter, GstCaps* incaps, GstVideoInfo* in, GstC
   return makePlans(self, in, out, midFactor);
 }
 
-GstFlowReturn scaleFrame(GstBresenhamScale* self, GstVideoFrame* in, GstVideoFrame* out,
-                         int threads) {
+// Each plane by its plan, on the negotiated frames.
+GstFlowReturn transformFrame(GstVideoFilter* filter, GstVideoFrame* in, GstVideoFrame* out) {
+  GstBresenhamScale* self = GST_BRESENHAM_SCALE(filter);
+  GST_OBJECT_LOCK(self);
+  const float midFactor = self->midFactor;
+  const int threads = static_cast<int>(self->threads);
+  GST_OBJECT_UNLOCK(self);
+  if (midFactor != self->planMidFactor && !makePlans(self, &filter->in_info, &filter->out_info, midFactor))
+    return GST_FLOW_ERROR;
   for (int p = 0; p < self->layout.planeCount; ++p) {
     const int bytes = self->layout.planes[p].bytesPerSample;
     const gint srcStride = GST_VIDEO_FRAME_PLANE_STRIDE(in, p);
@@ -133,13 +140,6 @@ GstFlowReturn transform(GstBaseTransform* trans, GstBuffer* inbuf, GstBuffer* ou
     GST_ELEMENT_ERROR(self, CORE, NOT_IMPLEMENTED, ("Not negotiated"), (nullptr));
     return GST_FLOW_NOT_NEGOTIATED;
   }
-  GST_OBJECT_LOCK(self);
-  const float midFactor = self->midFactor;
-  const int threads = static_cast<int>(self->threads);
-  GST_OBJECT_UNLOCK(self);
-  if (midFactor != self->planMidFactor && !makePlans(self, &filter->in_info, &filter->out_info, midFactor))
-    return GST_FLOW_ERROR;
-
   GstVideoFrame in, out;
   if (!gst_video_frame_map(&in, &filter->in_info, inbuf, GST_MAP_READ)) {
     GST_ELEMENT_ERROR(self, STREAM, FAILED, ("Cannot map the input frame"),
@@ -152,7 +152,7 @@ GstFlowReturn transform(GstBaseTransform* trans, GstBuffer* inbuf, GstBuffer* ou
                       ("%" GST_PTR_FORMAT, outbuf));
     return GST_FLOW_ERROR;
   }
-  const GstFlowReturn result = scaleFrame(self, &in, &out, threads);
+  const GstFlowReturn result = transformFrame(filter, &in, &out);
   gst_video_frame_unmap(&out);
   gst_video_frame_unmap(&in);
   return result;
@@ -260,6 +260,7 @@ static void gst_bresenham_scale_class_init(GstBresenhamScaleClass* klass) {
   transformClass->transform = transform;
   transformClass->stop = stop;
   filterClass->set_info = setInfo;
+  filterClass->transform_frame = transformFrame;
 }
 
 static void gst_bresenham_scale_init(GstBresenhamScale* self) {
