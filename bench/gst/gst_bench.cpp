@@ -19,6 +19,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 struct Case {
   const char* format;
   int srcWidth, srcHeight, dstWidth, dstHeight;
@@ -81,7 +86,7 @@ double msPerFrame(const Case& c, const std::string& element, int frames) {
 }
 
 // The library's plans for the planes of the case's format, run on one frame
-// as the element runs them: milliseconds a frame, the fastest of `runs`.
+// as the element runs them: milliseconds a frame, the median of `runs`.
 double libraryMsPerFrame(const Case& c, int threads, int runs) {
   const GstVideoFormat format = gst_video_format_from_string(c.format);
   GstVideoInfo in, out;
@@ -100,21 +105,16 @@ double libraryMsPerFrame(const Case& c, int threads, int runs) {
                               GST_VIDEO_INFO_COMP_PSTRIDE(&in, component[0]), 1, 0.5f);
     plans.push_back(plan);
   }
-  double best = 1e9;
+  std::vector<double> times;
   for (int r = 0; r < runs; ++r) {
     const Clock::time_point start = Clock::now();
     for (guint p = 0; p < plans.size(); ++p)
       bresenhamScalerPlanRunThreaded(plans[p], dst.data() + out.offset[p], out.stride[p],
                                      src.data() + in.offset[p], in.stride[p], threads);
-    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
   for (BresenhamScalerPlan* plan : plans) bresenhamScalerPlanDestroy(plan);
-  return best;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+  return median(times);
 }
 
 }  // namespace
@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     for (const auto& t : times) ms.push_back(median(t));
     const double base = ms[0];
     auto net = [&](size_t e) { return std::max(ms[e] - base, 1e-6); };
-    const double library = libraryMsPerFrame(c, 1, 20);
+    const double library = libraryMsPerFrame(c, 1, frames);
     char sizes[32];
     std::snprintf(sizes, sizeof sizes, "%dx%d->%dx%d", c.srcWidth, c.srcHeight, c.dstWidth, c.dstHeight);
     std::printf("%-5s %-21s %6.3f %8.3f %8.3f %8.3f %8.3f %7.2f %7.2f %8.3f %6.2f\n", c.format, sizes,
