@@ -98,6 +98,21 @@ gboolean setInfo(GstVideoFilter* filter, GstCaps* incaps, GstVideoInfo* in, GstC
   return makePlans(self, in, out, midFactor);
 }
 
+// Whether plane `p` of `frame`, rows of `rowBytes` at its stride, lies
+// inside the memory mapped for it: a video meta's offsets and strides are
+// the producer's word, checked here rather than trusted.
+bool planeFits(const GstVideoFrame* frame, int p, int component) {
+  const GstMapInfo& map = frame->meta != nullptr ? frame->map[p] : frame->map[0];
+  const auto* data = static_cast<const guint8*>(GST_VIDEO_FRAME_PLANE_DATA(frame, p));
+  const gint stride = GST_VIDEO_FRAME_PLANE_STRIDE(frame, p);
+  const gint64 height = GST_VIDEO_FRAME_COMP_HEIGHT(frame, component);
+  const gint64 rowBytes = static_cast<gint64>(GST_VIDEO_FRAME_COMP_WIDTH(frame, component)) *
+                          GST_VIDEO_FRAME_COMP_PSTRIDE(frame, component);
+  if (data < map.data || stride < rowBytes) return false;
+  const gint64 start = data - map.data;
+  return start + (height - 1) * stride + rowBytes <= static_cast<gint64>(map.size);
+}
+
 // Each plane by its plan, on the negotiated frames.
 GstFlowReturn transformFrame(GstVideoFilter* filter, GstVideoFrame* in, GstVideoFrame* out) {
   GstBresenhamScale* self = GST_BRESENHAM_SCALE(filter);
@@ -113,6 +128,12 @@ GstFlowReturn transformFrame(GstVideoFilter* filter, GstVideoFrame* in, GstVideo
     const gint dstStride = GST_VIDEO_FRAME_PLANE_STRIDE(out, p);
     const void* src = GST_VIDEO_FRAME_PLANE_DATA(in, p);
     void* dst = GST_VIDEO_FRAME_PLANE_DATA(out, p);
+    const int component = self->layout.planes[p].component;
+    if (!planeFits(in, p, component) || !planeFits(out, p, component)) {
+      GST_ELEMENT_ERROR(self, STREAM, FAILED, ("Frame plane %d lies outside its memory", p),
+                        ("strides %d and %d", srcStride, dstStride));
+      return GST_FLOW_ERROR;
+    }
     // 16-bit samples need whole samples between rows and aligned rows.
     if (srcStride % bytes != 0 || dstStride % bytes != 0 ||
         reinterpret_cast<guintptr>(src) % bytes != 0 || reinterpret_cast<guintptr>(dst) % bytes != 0) {

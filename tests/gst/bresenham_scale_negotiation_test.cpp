@@ -176,8 +176,9 @@ TEST(BresenhamScaleRefusals, PropertyValuesOutOfRangeAreRefused) {
   gst_object_unref(element);
 }
 
-// A frame too small for its caps cannot be mapped: an error on the bus and
-// a flow error, and the next good frame is scaled again.
+// A frame too small for its caps cannot be mapped, and one whose video meta
+// puts rows past its memory is not read: each an error on the bus and a
+// flow error, and the next good frame is scaled again.
 TEST(BresenhamScaleRefusals, AFrameThatCannotBeMappedIsAnErrorOnTheBus) {
   GstHarness* harness = gst_harness_new("bresenhamscale");
   GstBus* bus = gst_bus_new();
@@ -185,6 +186,13 @@ TEST(BresenhamScaleRefusals, AFrameThatCannotBeMappedIsAnErrorOnTheBus) {
   gst_harness_set_caps_str(harness, capsText("BGRA", 64, 48).c_str(), capsText("BGRA", 30, 20).c_str());
   EXPECT_EQ(gst_harness_push(harness, gst_buffer_new_allocate(nullptr, 100, nullptr)), GST_FLOW_ERROR);
   EXPECT_EQ(errorOn(bus), "Cannot map the input frame");
+  GstBuffer* overrun = gst_buffer_new_allocate(nullptr, 64 * 48 * 4, nullptr);
+  gsize offsets[GST_VIDEO_MAX_PLANES] = {0};
+  gint strides[GST_VIDEO_MAX_PLANES] = {64 * 4 + 64};
+  gst_buffer_add_video_meta_full(overrun, GST_VIDEO_FRAME_FLAG_NONE, GST_VIDEO_FORMAT_BGRA, 64, 48, 1,
+                                 offsets, strides);
+  EXPECT_EQ(gst_harness_push(harness, overrun), GST_FLOW_ERROR);
+  EXPECT_EQ(errorOn(bus), "Frame plane 0 lies outside its memory");
   EXPECT_EQ(gst_harness_push(harness, gst_buffer_new_allocate(nullptr, 64 * 48 * 4, nullptr)), GST_FLOW_OK);
   gst_buffer_unref(gst_harness_pull(harness));
   gst_element_set_bus(harness->element, nullptr);
