@@ -142,10 +142,12 @@ int main(int argc, char** argv) {
       "videoscale method=nearest-neighbour", "videoscale method=bilinear"};
   std::printf("SIMD level %s; %d frames a run, median of %d alternate rounds; ms a frame with the\n"
               "pipeline without a scaler (base) taken off; element/library: bresenhamscale over\n"
-              "the library's plans on the same frame, one thread.\n\n",
+              "the library's plans on the same frame, one thread; library2: those plans on two\n"
+              "threads, and one thread's time over theirs.\n\n",
               bresenhamScalerSimdLevel(), frames, rounds);
-  std::printf("%-5s %-21s %6s %8s %8s %8s %8s %7s %7s %8s %6s\n", "fmt", "sizes", "base",
-              "bresen1", "bresen2", "nearest", "bilin", "x near", "2 thr", "library", "e/lib");
+  std::printf("%-5s %-21s %6s %8s %8s %8s %8s %7s %7s %8s %6s %8s %7s\n", "fmt", "sizes", "base",
+              "bresen1", "bresen2", "nearest", "bilin", "x near", "2 thr", "library", "e/lib",
+              "library2", "lib 2 thr");
   for (const Case& c : cases) {
     std::vector<std::vector<double>> times(elements.size());
     for (int r = 0; r < rounds; ++r)
@@ -155,11 +157,12 @@ int main(int argc, char** argv) {
     const double base = ms[0];
     auto net = [&](size_t e) { return std::max(ms[e] - base, 1e-6); };
     const double library = libraryMsPerFrame(c, 1, frames);
+    const double library2 = libraryMsPerFrame(c, 2, frames);
     char sizes[32];
     std::snprintf(sizes, sizeof sizes, "%dx%d->%dx%d", c.srcWidth, c.srcHeight, c.dstWidth, c.dstHeight);
-    std::printf("%-5s %-21s %6.3f %8.3f %8.3f %8.3f %8.3f %7.2f %7.2f %8.3f %6.2f\n", c.format, sizes,
-                base, net(1), net(2), net(3), net(4), net(3) / net(1), net(1) / net(2), library,
-                net(1) / library);
+    std::printf("%-5s %-21s %6.3f %8.3f %8.3f %8.3f %8.3f %7.2f %7.2f %8.3f %6.2f %8.3f %7.2f\n",
+                c.format, sizes, base, net(1), net(2), net(3), net(4), net(3) / net(1),
+                net(1) / net(2), library, net(1) / library, library2, library / library2);
     std::fflush(stdout);
   }
   return 0;

@@ -61,34 +61,51 @@ struct ScaledFrame {
   int padding;  // bytes added to each input row
 };
 
+// One random frame and what the element made of it, with their layouts.
+struct Scaled {
+  GstBuffer* input = nullptr;
+  GstBuffer* output = nullptr;
+  GstVideoInfo inInfo, outInfo;
+  ~Scaled() {
+    if (output != nullptr) gst_buffer_unref(output);
+    if (input != nullptr) gst_buffer_unref(input);
+  }
+};
+
+void scaleThroughElement(const char* format, const ScaledFrame& frame, guint threads,
+                         std::mt19937& random, Scaled* scaled) {
+  GstHarness* harness = gst_harness_new("bresenhamscale");
+  g_object_set(harness->element, "mid-factor", frame.midFactor, "n-threads", threads, nullptr);
+  const std::string in = capsText(format, frame.srcWidth, frame.srcHeight);
+  const std::string out = capsText(format, frame.dstWidth, frame.dstHeight);
+  gst_harness_set_caps_str(harness, in.c_str(), out.c_str());
+  GstCaps* inCaps = gst_caps_from_string(in.c_str());
+  const bool parsed = gst_video_info_from_caps(&scaled->inInfo, inCaps);
+  gst_caps_unref(inCaps);
+  ASSERT_TRUE(parsed);
+  scaled->input = randomFrame(scaled->inInfo, frame.padding, random);
+  ASSERT_EQ(gst_harness_push(harness, gst_buffer_ref(scaled->input)), GST_FLOW_OK);
+  scaled->output = gst_harness_pull(harness);
+  ASSERT_NE(scaled->output, nullptr);
+  scaled->outInfo = negotiatedOutput(harness);
+  EXPECT_EQ(GST_VIDEO_INFO_WIDTH(&scaled->outInfo), frame.dstWidth);
+  EXPECT_EQ(GST_VIDEO_INFO_HEIGHT(&scaled->outInfo), frame.dstHeight);
+  gst_harness_teardown(harness);
+}
+
 // Scales one random frame through the element and checks it against the
-// library; returns false on a failure already reported.
+// library plane by plane.
 void expectScaledLikeLibrary(const FormatShape& shape, const ScaledFrame& frame, guint threads,
                              std::mt19937& random) {
   SCOPED_TRACE(std::string(shape.format) + " " + std::to_string(frame.srcWidth) + "x" +
                std::to_string(frame.srcHeight) + " -> " + std::to_string(frame.dstWidth) + "x" +
                std::to_string(frame.dstHeight) + " mid " + std::to_string(frame.midFactor) +
                " padding " + std::to_string(frame.padding));
-  GstHarness* harness = gst_harness_new("bresenhamscale");
-  g_object_set(harness->element, "mid-factor", frame.midFactor, "n-threads", threads, nullptr);
-  const std::string in = capsText(shape.format, frame.srcWidth, frame.srcHeight);
-  const std::string out = capsText(shape.format, frame.dstWidth, frame.dstHeight);
-  gst_harness_set_caps_str(harness, in.c_str(), out.c_str());
-  GstVideoInfo inInfo;
-  GstCaps* inCaps = gst_caps_from_string(in.c_str());
-  ASSERT_TRUE(gst_video_info_from_caps(&inInfo, inCaps));
-  gst_caps_unref(inCaps);
-  GstBuffer* input = randomFrame(inInfo, frame.padding, random);
-  ASSERT_EQ(gst_harness_push(harness, gst_buffer_ref(input)), GST_FLOW_OK);
-  GstBuffer* output = gst_harness_pull(harness);
-  ASSERT_NE(output, nullptr);
-  const GstVideoInfo outInfo = negotiatedOutput(harness);
-  EXPECT_EQ(GST_VIDEO_INFO_WIDTH(&outInfo), frame.dstWidth);
-  EXPECT_EQ(GST_VIDEO_INFO_HEIGHT(&outInfo), frame.dstHeight);
-  expectLibraryPlanes(input, inInfo, output, outInfo, shape, frame.midFactor);
-  gst_buffer_unref(output);
-  gst_buffer_unref(input);
-  gst_harness_teardown(harness);
+  Scaled scaled;
+  scaleThroughElement(shape.format, frame, threads, random, &scaled);
+  if (scaled.output == nullptr) return;
+  expectLibraryPlanes(scaled.input, scaled.inInfo, scaled.output, scaled.outInfo, shape,
+                      frame.midFactor);
 }
 
 std::vector<std::string> templateFormats() {
@@ -145,26 +162,16 @@ TEST(BresenhamScaleFormats, I420AndNv12EqualTheLibrarysFrameFunctions) {
     for (const ScaledFrame& frame : {ScaledFrame{75, 41, 32, 99, 0.5f, 6},
                                      ScaledFrame{640, 360, 427, 240, 0.75f, 0}}) {
       SCOPED_TRACE(format);
-      GstHarness* harness = gst_harness_new("bresenhamscale");
-      g_object_set(harness->element, "mid-factor", frame.midFactor, nullptr);
-      const std::string in = capsText(format, frame.srcWidth, frame.srcHeight);
-      const std::string out = capsText(format, frame.dstWidth, frame.dstHeight);
-      gst_harness_set_caps_str(harness, in.c_str(), out.c_str());
-      GstVideoInfo inInfo;
-      GstCaps* inCaps = gst_caps_from_string(in.c_str());
-      ASSERT_TRUE(gst_video_info_from_caps(&inInfo, inCaps));
-      gst_caps_unref(inCaps);
-      GstBuffer* input = randomFrame(inInfo, frame.padding, random);
-      ASSERT_EQ(gst_harness_push(harness, gst_buffer_ref(input)), GST_FLOW_OK);
-      GstBuffer* output = gst_harness_pull(harness);
-      const GstVideoInfo outInfo = negotiatedOutput(harness);
+      Scaled scaled;
+      scaleThroughElement(format, frame, 1, random, &scaled);
+      if (scaled.output == nullptr) return;
       GstVideoFrame src, dst;
-      ASSERT_TRUE(gst_video_frame_map(&src, &inInfo, input, GST_MAP_READ));
-      ASSERT_TRUE(gst_video_frame_map(&dst, &outInfo, output, GST_MAP_READ));
+      ASSERT_TRUE(gst_video_frame_map(&src, &scaled.inInfo, scaled.input, GST_MAP_READ));
+      ASSERT_TRUE(gst_video_frame_map(&dst, &scaled.outInfo, scaled.output, GST_MAP_READ));
       // The library's frame into a copy of the element's output frame.
-      GstBuffer* expected = gst_buffer_copy_deep(output);
+      GstBuffer* expected = gst_buffer_copy_deep(scaled.output);
       GstVideoFrame want;
-      ASSERT_TRUE(gst_video_frame_map(&want, &outInfo, expected, GST_MAP_WRITE));
+      ASSERT_TRUE(gst_video_frame_map(&want, &scaled.outInfo, expected, GST_MAP_WRITE));
       auto plane = [](GstVideoFrame* f, int p) { return static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(f, p)); };
       auto stride = [](GstVideoFrame* f, int p) { return GST_VIDEO_FRAME_PLANE_STRIDE(f, p); };
       int code;
@@ -188,9 +195,6 @@ TEST(BresenhamScaleFormats, I420AndNv12EqualTheLibrarysFrameFunctions) {
       gst_video_frame_unmap(&dst);
       gst_video_frame_unmap(&src);
       gst_buffer_unref(expected);
-      gst_buffer_unref(output);
-      gst_buffer_unref(input);
-      gst_harness_teardown(harness);
     }
   }
 }
