@@ -5,6 +5,7 @@
 #include <gst/video/video.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 
@@ -159,12 +160,13 @@ TEST(BresenhamScaleRefusals, PropertyValuesOutOfRangeAreRefused) {
   g_object_set(element, "mid-factor", 0.75f, "n-threads", 2u, nullptr);
   g_object_set(element, "mid-factor", 0.49f, nullptr);
   g_object_set(element, "mid-factor", 1.01f, nullptr);
+  g_object_set(element, "mid-factor", std::nanf(""), nullptr);
   g_object_set(element, "n-threads", static_cast<guint>(G_MAXINT) + 1u, nullptr);
   g_log_remove_handler("GLib-GObject", handler);
   float midFactor = 0;
   guint threads = 0;
   g_object_get(element, "mid-factor", &midFactor, "n-threads", &threads, nullptr);
-  EXPECT_EQ(warnings, 3);
+  EXPECT_EQ(warnings, 4);
   EXPECT_EQ(midFactor, 0.75f);
   EXPECT_EQ(threads, 2u);
   // The defaults.
