@@ -32,27 +32,6 @@ constexpr bool kLanePixels = (kChannels * sizeof(Sample) >= 2 && kChannels * siz
 template <typename Sample, int kChannels>
 constexpr bool kFourBytePixels = kChannels * sizeof(Sample) == 4;
 
-// The rest of a row after the `done` pixels that a kernel made, by the
-// cursor it left: the body's rest, then the tail.
-template <typename Sample, int kChannels>
-void finishRow(Sample* dst, const Sample* src, int done, RowCursor cursor, const RowPlan& plan) {
-  walkSingle<Sample, kChannels>(dst, src, done, cursor, plan);
-  fillTail<Sample, kChannels>(dst, src, plan);
-}
-
-// The mean of two scaled rows from pixel `done` on, into `out`, which may
-// be `upper`.
-template <typename Sample, int kChannels>
-void meanFrom(Sample* out, const Sample* upper, const Sample* lower, int done,
-              const RowPlan& plan) {
-  const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(done) * kChannels;
-  const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(plan.dstWidth) * kChannels - from;
-  if (out == upper)
-    averageRowsFast(out + from, lower + from, count);
-  else
-    averageRowsIntoFast(out + from, upper + from, lower + from, count);
-}
-
 }  // namespace
 
 template <typename Sample, int kChannels>

@@ -16,7 +16,6 @@
 // - Walkers: interleaved cursors (cursor_walk.h).
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 #include "cursor_walk.h"
 #include "row_kernels.h"
@@ -55,8 +54,8 @@ void scaleRowSamples(uint8_t* __restrict dst, const uint8_t* __restrict src,
     case RowRoute::Permute: {
       int done = 0;
       const RowCursor cursor = plan.kernels->groups(dst, src, plan, &done);
-      walkSingle<uint8_t, 1>(dst, src, done, cursor, plan);
-      break;
+      finishRow<uint8_t, 1>(dst, src, done, cursor, plan);
+      return;
     }
 #if SCALER_HAS_X86
     case RowRoute::Compress:
@@ -95,9 +94,7 @@ void scaleRowPairSamples(uint8_t* __restrict scan, uint8_t* __restrict ahead,
     else
       scaleRowPairChunkShufflesAvx2(scan, ahead, src, srcBelow, plan);
     fillTail<uint8_t, 1>(scan, src, plan);
-    fillTail<uint8_t, 1>(ahead, srcBelow, plan);
-    const int body = plan.steps.bodyLength;
-    averageRowsFast(scan + body, ahead + body, plan.dstWidth - body);
+    meanTail<uint8_t, 1>(scan, ahead, scan, srcBelow, plan);
     return;
   }
 #endif
@@ -111,11 +108,9 @@ void scaleRowPairSamples(uint8_t* __restrict scan, uint8_t* __restrict ahead,
   // walked, and averaged, separately.
   int done = 0;
   const RowCursor cursor = plan.kernels->pairGroups(scan, ahead, src, srcBelow, plan, &done);
-  for (const auto& [line, row] : {std::pair{scan, src}, std::pair{ahead, srcBelow}}) {
-    walkSingle<uint8_t, 1>(line, row, done, cursor, plan);
-    fillTail<uint8_t, 1>(line, row, plan);
-  }
-  averageRowsFast(scan + done, ahead + done, plan.dstWidth - done);
+  finishRow<uint8_t, 1>(scan, src, done, cursor, plan);
+  finishRow<uint8_t, 1>(ahead, srcBelow, done, cursor, plan);
+  meanFrom<uint8_t, 1>(scan, scan, ahead, done, plan);
 }
 
 void scaleBelowAndAverageSamples(uint8_t* __restrict scan, uint8_t* __restrict ahead,
@@ -134,9 +129,7 @@ void scaleBelowAndAverageSamples(uint8_t* __restrict scan, uint8_t* __restrict a
   }
   // The body in one pass; the tail of copies after it.
   scaleBelowAndAveragePermute(scan, ahead, srcBelow, plan);
-  fillTail<uint8_t, 1>(ahead, srcBelow, plan);
-  const int body = plan.steps.bodyLength;
-  averageRowsFast(scan + body, ahead + body, plan.dstWidth - body);
+  meanTail<uint8_t, 1>(scan, ahead, scan, srcBelow, plan);
 #endif
 }
 
@@ -152,11 +145,6 @@ void scaleBelowAndAverageIntoSamples(uint8_t* out, uint8_t* lower, const uint8_t
   }
   // The body in one pass; the tail of copies after it. `out` may be `upper`.
   scaleBelowAndAverageIntoWindowShufflesAvx2(out, lower, upper, srcBelow, plan);
-  fillTail<uint8_t, 1>(lower, srcBelow, plan);
-  const int body = plan.steps.bodyLength;
-  if (out == upper)
-    averageRowsFast(out + body, lower + body, plan.dstWidth - body);
-  else
-    averageRowsIntoFast(out + body, upper + body, lower + body, plan.dstWidth - body);
+  meanTail<uint8_t, 1>(out, lower, upper, srcBelow, plan);
 #endif
 }

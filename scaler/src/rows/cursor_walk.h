@@ -65,16 +65,32 @@ void fillTail(Sample* dst, const Sample* src, const RowPlan& plan) {
   }
 }
 
+// The rest of a row after the `done` pixels that a kernel made, by the
+// cursor it left: the body's rest, then the tail.
+template <typename Sample, int kChannels>
+void finishRow(Sample* dst, const Sample* src, int done, RowCursor cursor, const RowPlan& plan) {
+  walkSingle<Sample, kChannels>(dst, src, done, cursor, plan);
+  fillTail<Sample, kChannels>(dst, src, plan);
+}
+
+// The mean of two scaled rows from pixel `done` on, into `out`, which may
+// be `upper`.
+template <typename Sample, int kChannels>
+void meanFrom(Sample* out, const Sample* upper, const Sample* lower, int done,
+              const RowPlan& plan) {
+  const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(done) * kChannels;
+  const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(plan.dstWidth) * kChannels - from;
+  if (out == upper)
+    averageRowsFast(out + from, lower + from, count);
+  else
+    averageRowsIntoFast(out + from, upper + from, lower + from, count);
+}
+
 // The tails of a mean: the tail of the row below, then its mean with the
 // row above's.
 template <typename Sample, int kChannels>
 void meanTail(Sample* out, Sample* lower, const Sample* upper, const Sample* srcBelow,
               const RowPlan& plan) {
   fillTail<Sample, kChannels>(lower, srcBelow, plan);
-  const std::ptrdiff_t body = static_cast<std::ptrdiff_t>(plan.steps.bodyLength) * kChannels;
-  const std::ptrdiff_t tail = static_cast<std::ptrdiff_t>(plan.steps.tailLength) * kChannels;
-  if (out == upper)
-    averageRowsFast(out + body, lower + body, tail);
-  else
-    averageRowsIntoFast(out + body, upper + body, lower + body, tail);
+  meanFrom<Sample, kChannels>(out, upper, lower, plan.steps.bodyLength, plan);
 }
