@@ -1,13 +1,16 @@
 // The vertical averaging of two scaled rows, for either sample type, in
 // place or into a third row: loops that the compiler vectorises, built once
-// per register width.
+// per register width, and the mean streamed out to a destination row; each
+// level's set of them, which the route table's means rows choose from.
 #include <algorithm>
 #include <cstring>
 
 #include "row_kernels.h"
+#include "route_table.h"
 #include "simd_level.h"
+#include "streaming_copy.h"
 
-#if defined(__x86_64__)
+#if SCALER_HAS_X86
 #include <immintrin.h>
 #endif
 
@@ -35,7 +38,7 @@ inline void averageSamplesInto(Sample* __restrict out, const Sample* __restrict 
   }
 }
 
-#if defined(__x86_64__)
+#if SCALER_HAS_X86
 // The same loops vectorised for 32- and 64-byte registers.
 template <typename Sample>
 __attribute__((target("avx2"))) void averageSamplesAvx2(Sample* accumulated, const Sample* below,
@@ -63,38 +66,7 @@ __attribute__((target("avx512f,avx512bw"))) void averageSamplesIntoAvx512(Sample
 }
 #endif
 
-template <typename Sample>
-void averageIntoByLevel(Sample* out, const Sample* upper, const Sample* lower,
-                        std::ptrdiff_t count) {
-#if defined(__x86_64__)
-  switch (activeSimdLevel()) {
-    case SimdLevel::Avx512:
-      return averageSamplesIntoAvx512(out, upper, lower, count);
-    case SimdLevel::Avx2:
-      return averageSamplesIntoAvx2(out, upper, lower, count);
-    default:
-      break;
-  }
-#endif
-  averageSamplesInto(out, upper, lower, count);
-}
-
-template <typename Sample>
-void averageByLevel(Sample* __restrict accumulated, const Sample* __restrict below, std::ptrdiff_t count) {
-#if defined(__x86_64__)
-  switch (activeSimdLevel()) {
-    case SimdLevel::Avx512:
-      return averageSamplesAvx512(accumulated, below, count);
-    case SimdLevel::Avx2:
-      return averageSamplesAvx2(accumulated, below, count);
-    default:
-      break;
-  }
-#endif
-  averageSamples(accumulated, below, count);
-}
-
-#if defined(__x86_64__)
+#if SCALER_HAS_X86
 // The streamed mean of each x86 level's registers: 32 bytes at the AVX2
 // level (and AVX-512's), 16 at the SSSE3 level.
 namespace avx2 {
@@ -147,55 +119,66 @@ VECTOR_FN void averageSamplesHere(Sample* accumulated, const Sample* below, std:
 }  // namespace sse2
 #endif
 
-template <typename Sample>
-bool averageRowsStreamedByLevel(Sample* out, Sample* accumulated, const Sample* below,
-                                std::ptrdiff_t count) {
-#if defined(__x86_64__)
-  // Rows of samples off their own alignment never reach a line boundary.
-  if (reinterpret_cast<std::uintptr_t>(out) % sizeof(Sample) != 0) return false;
-  switch (activeSimdLevel()) {
-    case SimdLevel::Avx512:
-    case SimdLevel::Avx2:
-      avx2::averageRowsStreamed(out, accumulated, below, count);
-      return true;
-    case SimdLevel::Ssse3:
-      sse2::averageRowsStreamed(out, accumulated, below, count);
-      return true;
-    default:
-      return false;
-  }
-#else
-  (void)out, (void)accumulated, (void)below, (void)count;
+}  // namespace
+
+const MeanKernels kMeansPortable = {averageSamples<uint8_t>,     averageSamples<uint16_t>,
+                                    averageSamplesInto<uint8_t>, averageSamplesInto<uint16_t>,
+                                    nullptr,                     nullptr,
+                                    nullptr};
+#if SCALER_HAS_X86
+const MeanKernels kMeansSsse3 = {averageSamples<uint8_t>,         averageSamples<uint16_t>,
+                                 averageSamplesInto<uint8_t>,     averageSamplesInto<uint16_t>,
+                                 sse2::averageRowsStreamed<uint8_t>, sse2::averageRowsStreamed<uint16_t>,
+                                 streamingCopySse2};
+const MeanKernels kMeansAvx2 = {averageSamplesAvx2<uint8_t>,     averageSamplesAvx2<uint16_t>,
+                                averageSamplesIntoAvx2<uint8_t>, averageSamplesIntoAvx2<uint16_t>,
+                                avx2::averageRowsStreamed<uint8_t>, avx2::averageRowsStreamed<uint16_t>,
+                                streamingCopyAvx2};
+const MeanKernels kMeansAvx512 = {averageSamplesAvx512<uint8_t>,     averageSamplesAvx512<uint16_t>,
+                                  averageSamplesIntoAvx512<uint8_t>, averageSamplesIntoAvx512<uint16_t>,
+                                  avx2::averageRowsStreamed<uint8_t>, avx2::averageRowsStreamed<uint16_t>,
+                                  streamingCopyAvx2};
 #endif
-  return false;
+
+namespace {
+
+// Rows of samples off their own alignment never reach a line boundary.
+template <typename Sample>
+bool streamedMean(void (*kernel)(Sample*, Sample*, const Sample*, std::ptrdiff_t), Sample* out,
+                  Sample* accumulated, const Sample* below, std::ptrdiff_t count) {
+  if (kernel == nullptr || reinterpret_cast<std::uintptr_t>(out) % sizeof(Sample) != 0)
+    return false;
+  kernel(out, accumulated, below, count);
+  return true;
 }
 
 }  // namespace
 
 bool averageRowsStreamedFast(uint8_t* out, uint8_t* accumulated, const uint8_t* below,
                              std::ptrdiff_t count) {
-  return averageRowsStreamedByLevel(out, accumulated, below, count);
+  return streamedMean(meanKernelsFor(activeSimdLevel()).streamed8, out, accumulated, below, count);
 }
 
 bool averageRowsStreamedFast(uint16_t* out, uint16_t* accumulated, const uint16_t* below,
                              std::ptrdiff_t count) {
-  return averageRowsStreamedByLevel(out, accumulated, below, count);
+  return streamedMean(meanKernelsFor(activeSimdLevel()).streamed16, out, accumulated, below,
+                      count);
 }
 
 void averageRowsFast(uint8_t* accumulated, const uint8_t* below, std::ptrdiff_t count) {
-  averageByLevel(accumulated, below, count);
+  meanKernelsFor(activeSimdLevel()).average8(accumulated, below, count);
 }
 
 void averageRowsFast(uint16_t* accumulated, const uint16_t* below, std::ptrdiff_t count) {
-  averageByLevel(accumulated, below, count);
+  meanKernelsFor(activeSimdLevel()).average16(accumulated, below, count);
 }
 
 void averageRowsIntoFast(uint8_t* out, const uint8_t* upper, const uint8_t* lower,
                          std::ptrdiff_t count) {
-  averageIntoByLevel(out, upper, lower, count);
+  meanKernelsFor(activeSimdLevel()).averageInto8(out, upper, lower, count);
 }
 
 void averageRowsIntoFast(uint16_t* out, const uint16_t* upper, const uint16_t* lower,
                          std::ptrdiff_t count) {
-  averageIntoByLevel(out, upper, lower, count);
+  meanKernelsFor(activeSimdLevel()).averageInto16(out, upper, lower, count);
 }

@@ -6,7 +6,7 @@
 #include "row_kernels.h"
 
 bool twoRowsPixelsWasmFit(const RowPlan& plan) {
-  if (plan.level != SimdLevel::WasmSimd128 || plan.route != RowRoute::PixelCursors) return false;
+  if (plan.route != RowRoute::PixelCursors) return false;
   const PixelSwizzlePlan& map = columnsOf<PixelCursorPlan>(plan).swizzles;
   return map.groups == 0 && map.neighbourGroups > 0;
 }

@@ -90,6 +90,8 @@ const RouteKernels kPicksSsse3 = {nullptr, nullptr, pickEverySecondSse2};
 #endif
 #if SCALER_HAS_WASM_SIMD128
 const RouteKernels kHalvingWasmSimd128 = {nullptr, nullptr, pickEverySecondWasm};
+const RouteKernels kPixelCursorsWasmSimd128 = {nullptr, nullptr, nullptr,
+                                              nullptr, nullptr, planPixelSwizzles};
 #endif
 
 using P = PixelClass;
@@ -120,7 +122,8 @@ const RouteRow kRoutes[] = {
     {L::WasmSimd128, P::Samples8, wholeFactor, "whole factors", R::PickEveryNth, nullptr},
     {L::WasmSimd128, P::Samples8, shuffleFits, "a group fits a window", R::Shuffles,
      &kShufflesWasmSimd128},
-    {L::WasmSimd128, P::Pixels, pixelCursorsFit, "of 8-bit samples", R::PixelCursors, nullptr},
+    {L::WasmSimd128, P::Pixels, pixelCursorsFit, "of 8-bit samples", R::PixelCursors,
+     &kPixelCursorsWasmSimd128},
 #endif
 #if SCALER_HAS_RVV
     {L::Rvv, P::Samples8, halving, "halvings", R::PickEveryNth, &kHalvingRvv},
@@ -181,6 +184,30 @@ const RouteRow& chooseRoute(SimdLevel level, const RowGeometry& geometry, const 
         row->holds(geometry))
       return *row;
   return kRoutes[std::size(kRoutes) - 1];  // unreachable: the last rows always hold
+}
+
+namespace {
+
+struct MeanRow {
+  SimdLevel level;
+  const MeanKernels* kernels;
+};
+
+const MeanRow kMeans[] = {
+#if SCALER_HAS_X86
+    {L::Avx512, &kMeansAvx512},
+    {L::Avx2, &kMeansAvx2},
+    {L::Ssse3, &kMeansSsse3},
+#endif
+    {kEveryLevel, &kMeansPortable},
+};
+
+}  // namespace
+
+const MeanKernels& meanKernelsFor(SimdLevel level) {
+  for (const MeanRow& row : kMeans)
+    if (row.level == level || row.level == kEveryLevel) return *row.kernels;
+  return kMeansPortable;
 }
 
 const char* rowRouteName(RowRoute route) {

@@ -43,3 +43,7 @@ const RouteRow& chooseRoute(SimdLevel level, const RowGeometry& geometry,
                             const RouteRow* after = nullptr);
 
 const char* rowRouteName(RowRoute route);
+
+// The means of rows at `level`: the table's second part, one row a level
+// that has its own, the portable loops for the rest.
+const MeanKernels& meanKernelsFor(SimdLevel level);

@@ -420,6 +420,9 @@ struct RouteKernels {
   void (*wholeRow)(uint8_t* dst, const uint8_t* src, const RowPlan& plan) = nullptr;
   void (*straightRows)(uint8_t* dst, std::ptrdiff_t dstStride, const uint8_t* src,
                        std::ptrdiff_t srcStep, int rows, const RowPlan& plan) = nullptr;
+  // Maps of the level's own beside the route's column maps (the swizzles
+  // of the PixelCursors route at the wasm-simd128 level).
+  void (*planMaps)(RowPlan& plan, int pixelBytes) = nullptr;
 };
 
 // The Shuffles route at each level (one source, vectors/shuffle_groups.inc;
@@ -518,6 +521,29 @@ RowCursor scaleRowPairPermute(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
 // The body of scaleBelowAndAverage by the Permute route.
 void scaleBelowAndAveragePermute(uint8_t* scan, uint8_t* ahead, const uint8_t* srcBelow,
                                  const RowPlan& plan);
+
+// The means of rows at one level: in place and into a third row, for both
+// sample types (loops vectorised for the level's registers), and where the
+// level has streaming stores, the mean also streamed out to a destination
+// row (see averageRowsStreamedFast) and a row copied by them.
+struct MeanKernels {
+  void (*average8)(uint8_t* accumulated, const uint8_t* below, std::ptrdiff_t count);
+  void (*average16)(uint16_t* accumulated, const uint16_t* below, std::ptrdiff_t count);
+  void (*averageInto8)(uint8_t* out, const uint8_t* upper, const uint8_t* lower,
+                       std::ptrdiff_t count);
+  void (*averageInto16)(uint16_t* out, const uint16_t* upper, const uint16_t* lower,
+                        std::ptrdiff_t count);
+  void (*streamed8)(uint8_t* out, uint8_t* accumulated, const uint8_t* below, std::ptrdiff_t count);
+  void (*streamed16)(uint16_t* out, uint16_t* accumulated, const uint16_t* below,
+                     std::ptrdiff_t count);
+  void (*streamingCopy)(uint8_t* dst, const uint8_t* src, std::size_t count);
+};
+extern const MeanKernels kMeansPortable;
+#if SCALER_HAS_X86
+extern const MeanKernels kMeansSsse3;
+extern const MeanKernels kMeansAvx2;
+extern const MeanKernels kMeansAvx512;
+#endif
 
 // accumulated[x] = floor((accumulated[x] + below[x]) / 2) for every x.
 template <typename Sample>

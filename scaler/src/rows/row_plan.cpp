@@ -17,11 +17,11 @@ bool fitsWindow(const ShuffleShape& shape, int srcWidth, int dstWidth) {
   return widestOffset <= shape.window - 2;
 }
 
-// The cheapest group and window of the SSSE3 and AVX2 shuffles such that
-// the samples of any group and their blend partners fit in the window.
-// None when the lane arithmetic could overflow.
-ShuffleShape shuffleShapeFor(int srcWidth, int dstWidth, SimdLevel level) {
-  if (dstWidth >= (1 << 29) || level == SimdLevel::Portable) return {0, 0};
+// The cheapest group and window of the Shuffles route such that the samples
+// of any group and their blend partners fit in the window. None when the
+// lane arithmetic could overflow.
+ShuffleShape shuffleShapeFor(int srcWidth, int dstWidth) {
+  if (dstWidth >= (1 << 29)) return {0, 0};
   for (const ShuffleShape shape : {ShuffleShape{16, 16}, ShuffleShape{16, 32}, ShuffleShape{8, 32},
                                    ShuffleShape{4, 32}})
     if (fitsWindow(shape, srcWidth, dstWidth)) return shape;
@@ -338,7 +338,8 @@ bool planColumns(RowPlan& plan, const ShuffleShape& shape, int sampleBytes) {
     }
     case RowRoute::PixelCursors:
       planPixelCursors(plan, pixelBytes);
-      if (plan.level == SimdLevel::WasmSimd128) planPixelSwizzles(plan, pixelBytes);
+      if (plan.kernels != nullptr && plan.kernels->planMaps != nullptr)
+        plan.kernels->planMaps(plan, pixelBytes);
       return true;
     case RowRoute::Lanes:
       return planPixelLanes(plan, sampleBytes, 8);
@@ -388,7 +389,7 @@ RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level
   plan.level = level;
   const bool singleBytes = channels == 1 && sampleBytes == 1;
   const ShuffleShape shape =
-      singleBytes ? shuffleShapeFor(srcWidth, dstWidth, level) : ShuffleShape{0, 0};
+      singleBytes ? shuffleShapeFor(srcWidth, dstWidth) : ShuffleShape{0, 0};
   const RowGeometry geometry{srcWidth,  dstWidth,   plan.steps, channels * sampleBytes,
                              sampleBytes, shape.group, shape.window};
   const RowCursor laneStep = cursorBefore(kWalkers, srcWidth, dstWidth);

@@ -1,5 +1,7 @@
 #include "streaming_copy.h"
 
+#include "route_table.h"
+
 #include <atomic>
 #include <algorithm>
 #include <cstring>
@@ -47,9 +49,13 @@ bool streamsDestination(std::size_t srcBytes, std::size_t dstBytes) {
   return dstBytes > threshold || (dstBytes > srcBytes && dstBytes + srcBytes > threshold);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+bool canStream(SimdLevel level) { return meanKernelsFor(level).streamingCopy != nullptr; }
 
-bool canStream(SimdLevel level) { return level != SimdLevel::Portable; }
+void streamingCopy(uint8_t* dst, const uint8_t* src, std::size_t count, SimdLevel level) {
+  meanKernelsFor(level).streamingCopy(dst, src, count);
+}
+
+#if SCALER_HAS_X86
 
 namespace {
 
@@ -60,8 +66,10 @@ std::size_t headBefore(const uint8_t* dst, std::size_t count, std::size_t width)
   return std::min(count, (width - reinterpret_cast<std::uintptr_t>(dst) % width) % width);
 }
 
-__attribute__((target("avx2"))) void streamingCopy32(uint8_t* dst, const uint8_t* src,
-                                                     std::size_t count) {
+}  // namespace
+
+__attribute__((target("avx2"))) void streamingCopyAvx2(uint8_t* dst, const uint8_t* src,
+                                                       std::size_t count) {
   std::size_t i = headBefore(dst, count, 64);
   std::memcpy(dst, src, i);
   for (; i + 64 <= count; i += 64) {
@@ -73,13 +81,7 @@ __attribute__((target("avx2"))) void streamingCopy32(uint8_t* dst, const uint8_t
   std::memcpy(dst + i, src + i, count - i);
 }
 
-}  // namespace
-
-void streamingCopy(uint8_t* dst, const uint8_t* src, std::size_t count, SimdLevel level) {
-  if (level == SimdLevel::Avx2 || level == SimdLevel::Avx512) {
-    streamingCopy32(dst, src, count);
-    return;
-  }
+void streamingCopySse2(uint8_t* dst, const uint8_t* src, std::size_t count) {
   std::size_t i = headBefore(dst, count, 64);
   std::memcpy(dst, src, i);
   for (; i + 64 <= count; i += 64)
@@ -93,10 +95,6 @@ void streamingFence() { _mm_sfence(); }
 
 #else
 
-bool canStream(SimdLevel) { return false; }
-void streamingCopy(uint8_t* dst, const uint8_t* src, std::size_t count, SimdLevel) {
-  std::memcpy(dst, src, count);
-}
 void streamingFence() {}
 
 #endif

@@ -35,3 +35,9 @@ bool canStream(SimdLevel level);
 // ones); the stores are ordered only after streamingFence().
 void streamingCopy(uint8_t* dst, const uint8_t* src, std::size_t count, SimdLevel level);
 void streamingFence();
+
+#if defined(__x86_64__) || defined(__i386__)
+// The copies of the x86 levels, by 32- and 16-byte streaming stores.
+void streamingCopyAvx2(uint8_t* dst, const uint8_t* src, std::size_t count);
+void streamingCopySse2(uint8_t* dst, const uint8_t* src, std::size_t count);
+#endif
