@@ -13,6 +13,8 @@ figure taken from the same run:
 - the threaded form on two threads against one, and against a copy of
   the same bytes on two threads;
 - the write limit of the largest enlargement, filled in several ways.
+With --summary, the tables of docs/performance.md instead, both levels
+side by side.
 Single-threaded cases are compared by CPU time, which a loaded machine
 disturbs less than wall time (on a shared 2-core VM the wall time of one
 call can be three times its CPU time); threaded ones, and the memory's
@@ -341,6 +343,103 @@ def print_write_limit(write_limit):
     table(["pages", "Bresenham (best)"] + [f"/ {fill}" for fill in fills], rows)
 
 
+def judged(row):
+    """One shapes row judged: each peer's ratio, the fastest peer, ours
+    over it, the bound, the goal and the bytes moved per second; None when
+    ours or every peer is missing."""
+    present = [name for name, _ in PEERS if name in row]
+    if "Bresenham" not in row or not present:
+        return None
+    ours = row["Bresenham"]
+    fastest = min(present, key=lambda name: row[name]["cpu_time"])
+    bound = ours.get("bound", ours["bresenhamBytesMoved"] / ours["pointBytesMoved"])
+    return {
+        "peers": {name: ours["cpu_time"] / row[name]["cpu_time"] for name in present},
+        "fastest": fastest,
+        "ratio": ours["cpu_time"] / row[fastest]["cpu_time"],
+        "bound": bound,
+        "goal": goal_of(bound),
+        "moved": ours["bresenhamBytesMoved"] / (ours["cpu_time"] * 1e-9),
+    }
+
+
+def print_summary(path, avx2_path=None):
+    """The tables of docs/performance.md: every shape with its peers at the
+    chosen level and ours over the fastest peer at each level, the cases
+    above their goal, the threads and the memory, from one run."""
+    report = json.load(open(path))
+    context = report.get("context", {})
+    _, sweep, memory, _, shapes, threads, _, residence, level = read_report(path)
+    levels = [(level, shapes)]
+    if avx2_path:
+        avx2 = read_report(avx2_path)
+        levels.append((avx2[8], avx2[4]))
+    print(f"Run of {context.get('date', '')}: {context.get('num_cpus', '?')} CPUs at "
+          f"{context.get('mhz_per_cpu', '?')} MHz, load average "
+          f"{', '.join(f'{x:.1f}' for x in context.get('load_avg', []))} at the start; "
+          f"levels: {', '.join(name for name, _ in levels)}.")
+    print()
+    print_memory(memory)
+    copy = memory.get(("Copy", 1))
+    above = []
+    counts = collections.Counter()
+    for shape, title in SHAPES:
+        cases = shapes.get(shape)
+        if not cases:
+            continue
+        peers = [(name, label) for name, label in PEERS
+                 if any(name in row for row in cases.values())]
+        print()
+        print(f"{title}: ours / each peer at the {level} level, ours / the fastest peer at "
+              "each level (CPU time, one thread)")
+        print()
+        header = ["source -> destination"] + [label for _, label in peers] + ["fastest"]
+        header += [f"/ fastest, {name}" for name, _ in levels] + ["bound", "goal"]
+        rows = []
+        for key, row in cases.items():
+            first = judged(row)
+            if first is None:
+                continue
+            cells = [case_label(key)]
+            cells += [f"{first['peers'][name]:.2f}" if name in first["peers"] else "—"
+                      for name, _ in peers]
+            cells.append(PEER_LABELS[first["fastest"]])
+            for name, level_shapes in levels:
+                this = judged(level_shapes.get(shape, {}).get(key, {}))
+                if this is None:
+                    cells.append("")
+                    continue
+                counts[(name, "all")] += 1
+                met = this["ratio"] <= this["goal"]
+                counts[(name, "met")] += met
+                cells.append(f"{this['ratio']:.2f}" if met else f"**{this['ratio']:.2f}**")
+                if not met:
+                    above.append((title, key, name, this))
+            cells += [f"{first['bound']:.2f}", f"{first['goal']:.2f}"]
+            rows.append(cells)
+        table(header, rows)
+    print()
+    for name, _ in levels:
+        print(f"{name}: {counts[(name, 'met')]} of {counts[(name, 'all')]} cases at or below "
+              "their goal.")
+    if above:
+        print()
+        print("Above their goal (ours / the fastest peer, the goal, the bytes ours moves per CPU "
+              "second against the one-thread copy of the same run):")
+        print()
+        rows = [[title, case_label(key), name, f"{this['ratio']:.2f}", f"{this['goal']:.2f}",
+                 PEER_LABELS[this["fastest"]],
+                 gigabytes(this["moved"]) + (f" ({this['moved'] / copy:.0%})" if copy else "")]
+                for title, key, name, this in above]
+        table(["shape", "source -> destination", "level", "/ fastest", "goal", "fastest peer",
+               "GB/s moved (of copy)"], rows)
+    for name, level_shapes in levels:
+        level_residence = residence if name == level else read_report(avx2_path)[7]
+        print_source_residence(level_shapes, level_residence, name)
+    print_threads(threads, memory)
+    print_sweep(sweep)
+
+
 def main(path, avx2_path=None):
     planes, sweep, memory, write_limit, shapes, threads, call_cost, residence, level = \
         read_report(path)
@@ -369,4 +468,9 @@ def main(path, avx2_path=None):
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:3])
+    if sys.argv[1:2] == ["--summary"]:
+        # The tables of docs/performance.md, from the JSON that
+        # BENCH_JSON_DIR keeps: bench-table.py --summary FIRST [AVX2]
+        print_summary(*sys.argv[2:4])
+    else:
+        main(*sys.argv[1:3])
