@@ -248,8 +248,9 @@ def print_shapes(shapes, memory, level):
 
 
 def over_faster_peer(row):
-    """Bresenham's CPU time over the faster peer's, or None."""
-    peers = [bench["cpu_time"] for method, bench in row.items() if not method.startswith("Bresenham")]
+    """Bresenham's CPU time over the faster of libyuv and OpenCV, or None."""
+    peers = [bench["cpu_time"] for method, bench in row.items()
+             if method in ("LibyuvNone", "OpenCvNearest")]
     if "Bresenham" not in row or not peers:
         return None
     return row["Bresenham"]["cpu_time"] / min(peers)
@@ -267,18 +268,18 @@ def print_source_residence(shapes, residence, level):
         held = over_faster_peer(residence.get(("HeldSource", shape), {}))
         if fresh is None or held is None:
             continue
-        ratio = shapes[shape][key]["Bresenham"]["sourceBytesRatio"] if same is not None else None
+        ratio = shapes[shape][key]["Bresenham"].get("bound") if same is not None else None
         rows.append([title] + [f"{r:.2f}" if r is not None else "" for r in (same, fresh, held)] +
                     [f"{ratio:.2f}" if ratio is not None else ""])
     if not rows:
         return
     print()
     print(f"Shrinks by 5 from 3192x2395 ({level} level), where the source comes from: Bresenham "
-          "time / the faster peer's (CPU time, one thread)")
+          "time / the faster of libyuv and OpenCV (CPU time, one thread)")
     print()
     table(["pixels", "one source, called again (shapes table)",
            "a new source each call (128 MB and more in turn)",
-           "3192x479 -> 640x96, held by the cache", "source bytes Bresenham / point"], rows)
+           "3192x479 -> 640x96, held by the cache", "bound"], rows)
 
 
 def print_threads(threads, memory):
