@@ -100,6 +100,9 @@ def read_report(path):
                 merged = dict(runs[method])
                 for field in ("cpu_time", "real_time"):
                     merged[field] = (runs[method][field] + bench[field]) / 2
+                # How far apart the two runs lie: the noise of this case.
+                merged["spread"] = abs(runs[method]["cpu_time"] - bench["cpu_time"]) / \
+                    merged["cpu_time"]
                 runs[method] = merged
             else:
                 runs[method] = bench
@@ -361,6 +364,7 @@ def judged(row):
         "bound": bound,
         "goal": goal_of(bound),
         "moved": ours["bresenhamBytesMoved"] / (ours["cpu_time"] * 1e-9),
+        "spread": ours.get("spread"),
     }
 
 
@@ -426,14 +430,16 @@ def print_summary(path, avx2_path=None):
     if above:
         print()
         print("Above their goal (ours / the fastest peer, the goal, the bytes ours moves per CPU "
-              "second against the one-thread copy of the same run):")
+              "second against the one-thread copy of the same run, and how far apart our runs "
+              "before and after the peers lie):")
         print()
         rows = [[title, case_label(key), name, f"{this['ratio']:.2f}", f"{this['goal']:.2f}",
                  PEER_LABELS[this["fastest"]],
-                 gigabytes(this["moved"]) + (f" ({this['moved'] / copy:.0%})" if copy else "")]
+                 gigabytes(this["moved"]) + (f" ({this['moved'] / copy:.0%})" if copy else ""),
+                 f"{this['spread']:.0%}" if this["spread"] is not None else ""]
                 for title, key, name, this in above]
         table(["shape", "source -> destination", "level", "/ fastest", "goal", "fastest peer",
-               "GB/s moved (of copy)"], rows)
+               "GB/s moved (of copy)", "ours' two runs apart"], rows)
     for name, level_shapes in levels:
         level_residence = residence if name == level else read_report(avx2_path)[7]
         print_source_residence(level_shapes, level_residence, name)
