@@ -386,7 +386,7 @@ def print_summary(path, avx2_path=None):
     print()
     print_memory(memory)
     copy = memory.get(("Copy", 1))
-    above = []
+    above, allowed = [], []
     counts = collections.Counter()
     for shape, title in SHAPES:
         cases = shapes.get(shape)
@@ -420,6 +420,8 @@ def print_summary(path, avx2_path=None):
                 cells.append(f"{this['ratio']:.2f}" if met else f"**{this['ratio']:.2f}**")
                 if not met:
                     above.append((title, key, name, this))
+                elif this["ratio"] > 1.0:
+                    allowed.append((title, key, name, this))
             cells += [f"{first['bound']:.2f}", f"{first['goal']:.2f}"]
             rows.append(cells)
         table(header, rows)
@@ -440,6 +442,14 @@ def print_summary(path, avx2_path=None):
                 for title, key, name, this in above]
         table(["shape", "source -> destination", "level", "/ fastest", "goal", "fastest peer",
                "GB/s moved (of copy)", "ours' two runs apart"], rows)
+    if allowed:
+        print()
+        print("Above 1.00 but within their goal, the bound allowing it:")
+        print()
+        rows = [[title, case_label(key), name, f"{this['ratio']:.2f}", f"{this['bound']:.2f}",
+                 PEER_LABELS[this["fastest"]]] for title, key, name, this in allowed]
+        table(["shape", "source -> destination", "level", "/ fastest", "bound", "fastest peer"],
+              rows)
     for name, level_shapes in levels:
         level_residence = residence if name == level else read_report(avx2_path)[7]
         print_source_residence(level_shapes, level_residence, name)
