@@ -4,6 +4,7 @@
 #   libbresenham-scaler-dev   dev      header, static library, CMake and pkg-config files
 #   python3-bresenham-scaler  python   the package for Debian's python3
 #   bresenham-scaler-tools    tools    scale-compare, scale-survey, the Slurm scripts
+#   gstreamer1.0-bresenham-scaler  gstreamer  the GStreamer plugin (element bresenhamscale)
 # dpkg-shlibdeps names the libraries the binaries load; the rest of the
 # dependencies is what they call or import.
 set(PACKAGE_MAINTAINER "Bresenham scale comparison maintainers <maintainers@users.noreply.c-seed-60de0efb.example>"
@@ -21,6 +22,10 @@ endif()
 if(TARGET scale-compare AND TARGET scale-survey)
   list(APPEND components tools)
   set(package_tools bresenham-scaler-tools)
+endif()
+if(TARGET gstbresenhamscaler)
+  list(APPEND components gstreamer)
+  set(package_gstreamer gstreamer1.0-bresenham-scaler)
 endif()
 
 # Every package carries the copyright and the changelog in its doc folder.
@@ -115,6 +120,17 @@ scale-survey-slurm runs a survey as a Slurm job array.")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                ${PROJECT_SOURCE_DIR}/docs/man/scale-compare.1 ${PROJECT_SOURCE_DIR}/docs/man/scale-survey.1
                ${PROJECT_SOURCE_DIR}/docs/man/scale-survey-slurm.1)
+endif()
+
+if(TARGET gstbresenhamscaler)
+  # The scaler is linked into the plugin; GStreamer's libraries come from
+  # dpkg-shlibdeps.
+  set(CPACK_DEBIAN_GSTREAMER_PACKAGE_SECTION video)
+  set(CPACK_DEBIAN_GSTREAMER_DESCRIPTION "integer-only Bresenham image scaler - GStreamer plugin
+The element bresenhamscale resizes raw video in GStreamer pipelines with
+the integer-only Bresenham scaler, negotiating as videoscale does: 8- and
+16-bit RGB, grey and YUV formats (I420, NV12, P010, ...), planar or with
+1 to 4 interleaved samples a pixel, on one thread or several.")
 endif()
 
 include(CPack)

@@ -138,7 +138,8 @@ int bresenhamScalerPlanRunThreaded(const BresenhamScalerPlan* plan, void* dst,
 /* Frees a plan; a null plan does nothing. */
 void bresenhamScalerPlanDestroy(BresenhamScalerPlan* plan);
 
-/* The SIMD level in use: "portable", "ssse3", "avx2", "avx512" or "neon".
+/* The SIMD level in use: "portable", "ssse3", "avx2", "avx512", "neon",
+ * "wasm-simd128" or "rvv".
  * BRESENHAM_SCALER_SIMD caps it (see the library's reference page). */
 const char* bresenhamScalerSimdLevel(void);
 /* The library's version, "MAJOR.MINOR.PATCH". */
@@ -149,8 +150,7 @@ const char* bresenhamScalerErrorText(int code);
 #ifdef __cplusplus
 } /* extern "C" */
 
-/* The packed 8-bit plane functions of the first version, for C++ callers
- * (row stride = width). */
+/* The packed 8-bit plane functions, for C++ callers (row stride = width). */
 
 // Scales one row of srcWidth samples to dstWidth samples. Widths below 1
 // make the call return without touching either row; a midFactor below 0.5

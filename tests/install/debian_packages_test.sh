@@ -4,8 +4,8 @@
 # uses their contents from a folder they are unpacked into (dpkg-deb -x;
 # the machine's own packages are never touched): a C program built with
 # pkg-config alone, the CMake consumer through find_package, the Python
-# module under Debian's python3 and its tests, scale-survey and the Slurm
-# launcher.
+# module under Debian's python3 and its tests, scale-survey, the Slurm
+# launcher and the GStreamer plugin under gst-inspect-1.0.
 #   debian_packages_test.sh BUILD_DIR SOURCE_DIR C_COMPILER PYTHON
 set -euo pipefail
 build=$(realpath "$1")
@@ -23,7 +23,8 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/packages" >"$work/cpa
 arch=$(dpkg --print-architecture)
 library=libbresenham-scaler$major
 packages=()
-for name in "$library" libbresenham-scaler-dev python3-bresenham-scaler bresenham-scaler-tools; do
+for name in "$library" libbresenham-scaler-dev python3-bresenham-scaler bresenham-scaler-tools \
+            gstreamer1.0-bresenham-scaler; do
   deb=$work/packages/${name}_${version}_$arch.deb
   [ -f "$deb" ] || fail "no $(basename "$deb") among: $(cd "$work/packages" && ls ./*.deb)"
   packages+=("$deb")
@@ -82,6 +83,12 @@ needs_packages_of python3-bresenham-scaler "$(find "$root" -name '_scaler.*.so')
 for program in scale-compare scale-survey; do
   needs_packages_of bresenham-scaler-tools "$root/usr/bin/$program"
 done
+# The plugin lies in GStreamer's own plugin folder and loads GStreamer's
+# libraries only (the scaler is linked in).
+plugin=$root$(pkg-config --variable=pluginsdir gstreamer-1.0)/libgstbresenhamscaler.so
+[ -f "$plugin" ] || fail "no $plugin"
+needs_packages_of gstreamer1.0-bresenham-scaler "$plugin"
+depends_on gstreamer1.0-bresenham-scaler "libgstreamer-plugins-base1.0-0"
 
 lintian --fail-on error "${packages[@]}" >"$work/lintian.log" 2>&1 ||
   { cat "$work/lintian.log" >&2; fail "lintian found errors"; }
@@ -130,4 +137,7 @@ grep -qF "$root/usr/libexec/bresenham-scaler/survey-task $root/usr/bin/scale-sur
   "$work/sbatch.args" || fail "scale-survey-slurm submitted: $(cat "$work/sbatch.args")"
 grep -qF "$root/usr/libexec/bresenham-scaler/survey-merge $root/usr/bin/scale-survey $work/survey 2" \
   "$work/sbatch.args" || fail "scale-survey-slurm submitted: $(cat "$work/sbatch.args")"
+
+GST_REGISTRY=$work/gst-registry.bin GST_PLUGIN_PATH=$(dirname "$plugin") gst-inspect-1.0 bresenhamscale |
+  grep -qF "$plugin" || fail "gst-inspect-1.0 does not find bresenhamscale in the package"
 echo PASS

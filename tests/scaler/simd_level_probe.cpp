@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
   bool known = false;
 #if defined(__aarch64__)
   const char* const family[] = {"portable", "neon"};
+#elif defined(__riscv)
+  const char* const family[] = {"portable", "rvv"};
 #else
   const char* const family[] = {"portable", "ssse3", "avx2", "avx512"};
 #endif

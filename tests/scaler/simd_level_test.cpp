@@ -6,18 +6,35 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#if defined(__riscv) && defined(__linux__)
+#include <sys/auxv.h>
+#if defined(__riscv_vector)
+#define RISCV_HAS_V true
+#else
+#define RISCV_HAS_V ((getauxval(AT_HWCAP) & (1UL << ('V' - 'A'))) != 0)
+#endif
+#endif
+
 #include "bresenham_scaler.h"
-#include "row_kernels.h"
+#include "route_table.h"
 #include "scaler_oracle.h"
 #include "simd_levels.h"
 #include "streaming_copy.h"
 
 namespace {
+
+bool tableHasRowsFor(SimdLevel level) {
+  int rows = 0;
+  const RouteRow* table = routeTable(&rows);
+  return std::any_of(table, table + rows, [&](const RouteRow& row) { return row.level == level; });
+}
 
 Samples randomSamples(std::mt19937& rng, size_t count) {
   std::uniform_int_distribution<int> sample(0, 255);
@@ -39,6 +56,9 @@ std::vector<SimdLevel> levelsTheCpuHas() {
   levels.push_back(SimdLevel::Neon);
 #elif defined(__wasm_simd128__)
   levels.push_back(SimdLevel::WasmSimd128);
+#elif defined(__riscv)
+  // The V bit of the kernel's hardware capabilities, or a build for V.
+  if (RISCV_HAS_V) levels.push_back(SimdLevel::Rvv);
 #endif
   return levels;
 }
@@ -49,6 +69,29 @@ TEST(SimdLevels, EveryLevelTheCpuHasIsRunByTheTests) {
   atEverySimdLevel([&] { exercised.push_back(activeSimdLevel()); });
   EXPECT_EQ(exercised, levelsTheCpuHas());
 }
+
+#if !defined(__EMSCRIPTEN__)  // the module under Node has no files of the host
+// docs/library.md shows the route table row by row: every row this build
+// has is there, in the table's order.
+TEST(SimdLevels, TheDocsShowTheRouteTable) {
+  std::ifstream file(SCALER_DOCS_DIR "/library.md");
+  ASSERT_TRUE(file) << "cannot read " SCALER_DOCS_DIR "/library.md";
+  const std::string docs{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  int rows = 0;
+  const RouteRow* table = routeTable(&rows);
+  std::size_t from = 0;
+  for (int r = 0; r < rows; ++r) {
+    const RouteRow& row = table[r];
+    const std::string line = std::string("| ") +
+                             (row.level == kEveryLevel ? "every level" : simdLevelName(row.level)) +
+                             " | " + (row.pixels == PixelClass::Samples8 ? "8-bit samples" : "pixels") +
+                             " | " + row.condition + " | " + rowRouteName(row.route) + " |\n";
+    const std::size_t at = docs.find(line, from);
+    EXPECT_NE(at, std::string::npos) << "docs/library.md lacks, after the rows before it:\n" << line;
+    if (at != std::string::npos) from = at + line.size();
+  }
+}
+#endif
 
 TEST(SimdLevels, EachLevelTakesItsOwnRoutes) {
   struct Expected {
@@ -63,18 +106,28 @@ TEST(SimdLevels, EachLevelTakesItsOwnRoutes) {
       {SimdLevel::Avx512, RowRoute::Compress, RowRoute::Permute},
       {SimdLevel::Neon, RowRoute::Shuffles, RowRoute::Shuffles},
       {SimdLevel::WasmSimd128, RowRoute::Shuffles, RowRoute::Shuffles},
+      {SimdLevel::Rvv, RowRoute::Shuffles, RowRoute::Shuffles},
   };
   for (const Expected& e : table) {
+    // A level takes the routes of its own rows in the route table, which
+    // has rows only for the levels this build has kernels for.
+    if (!tableHasRowsFor(e.level)) {
+      EXPECT_EQ(makeRowPlan(212, 640, 0.5f, e.level).route, RowRoute::Walkers);
+      continue;
+    }
     EXPECT_EQ(makeRowPlan(640, 212, 0.5f, e.level).route, e.shrink) << simdLevelName(e.level);
     EXPECT_EQ(makeRowPlan(212, 640, 0.5f, e.level).route, e.enlarge) << simdLevelName(e.level);
     EXPECT_EQ(makeRowPlan(640, 640, 0.5f, e.level).route, RowRoute::Copy);
   }
+#if SCALER_HAS_X86
   // The widest level's maps are sized to the row: 8K rows of 4-byte pixels
   // are 30,720 samples.
   EXPECT_EQ(makeRowPlan(30720, 7680, 0.5f, SimdLevel::Avx512).route, RowRoute::Compress);
   EXPECT_EQ(makeRowPlan(7680, 30720, 0.5f, SimdLevel::Avx512).route, RowRoute::Permute);
+#endif
 }
 
+#if SCALER_HAS_X86
 // Pixels of 2 to 4 bytes at the AVX2 level take 32-bit lanes, fetched by
 // the narrowest way that every group of eight fits (exact doublings their
 // own way); 6-byte pixels 64-bit lanes, by gathers at every shape.
@@ -97,7 +150,7 @@ TEST(SimdLevels, PixelsOfTwoToSixBytesTakeLanesAtTheAvx2Level) {
       EXPECT_EQ(plan.route, RowRoute::Lanes) << e.srcWidth << " -> " << e.dstWidth;
       // 2-byte pixels take the two windows' 16 pixels as words.
       const bool words = e.fetch == PixelLanePlan::Fetch::TwoWindows && channels * sampleBytes == 2;
-      EXPECT_EQ(plan.pixelLanes.fetch, words ? PixelLanePlan::Fetch::Words : e.fetch)
+      EXPECT_EQ(columnsOf<PixelLanePlan>(plan).fetch, words ? PixelLanePlan::Fetch::Words : e.fetch)
           << e.srcWidth << " -> " << e.dstWidth;
     }
   // Exact doublings of 2- and 4-byte pixels interleave pixels and means.
@@ -105,13 +158,13 @@ TEST(SimdLevels, PixelsOfTwoToSixBytesTakeLanesAtTheAvx2Level) {
   for (const auto& [channels, sampleBytes, fetch] :
        {std::tuple{4, 1, Fetch::Doubling}, std::tuple{1, 2, Fetch::Doubling},
         std::tuple{2, 1, Fetch::Doubling}, std::tuple{3, 1, Fetch::Window}})
-    EXPECT_EQ(makeRowPlan(640, 1280, 0.5f, SimdLevel::Avx2, channels, sampleBytes).pixelLanes.fetch,
+    EXPECT_EQ(columnsOf<PixelLanePlan>(makeRowPlan(640, 1280, 0.5f, SimdLevel::Avx2, channels, sampleBytes)).fetch,
               fetch)
         << channels << " x " << sampleBytes;
   for (const Expected& e : table) {
     const RowPlan plan = makeRowPlan(e.srcWidth, e.dstWidth, 0.5f, SimdLevel::Avx2, 3, 2);
     EXPECT_EQ(plan.route, RowRoute::Lanes) << e.srcWidth << " -> " << e.dstWidth;
-    EXPECT_EQ(plan.pixelLanes.fetch, PixelLanePlan::Fetch::Gather);
+    EXPECT_EQ(columnsOf<PixelLanePlan>(plan).fetch, PixelLanePlan::Fetch::Gather);
   }
   EXPECT_EQ(makeRowPlan(640, 1280, 0.5f, SimdLevel::Ssse3, 4, 1).route, RowRoute::Walkers);
 }
@@ -140,10 +193,11 @@ TEST(SimdLevels, PixelsTakeLanesOfSixteenAtTheAvx512Level) {
     for (const auto& [channels, sampleBytes] : {std::pair{4, 1}, std::pair{2, 2}}) {
       const RowPlan plan =
           makeRowPlan(e.srcWidth, e.dstWidth, 0.5f, SimdLevel::Avx512, channels, sampleBytes);
-      EXPECT_EQ(plan.route, RowRoute::Lanes) << e.srcWidth << " -> " << e.dstWidth;
-      EXPECT_EQ(plan.pixelLanes.fetch, e.fetch) << e.srcWidth << " -> " << e.dstWidth;
-      EXPECT_EQ(plan.pixelLanes.groupPixels, e.group) << e.srcWidth << " -> " << e.dstWidth;
-      EXPECT_EQ(plan.pixelLanes.partnersInWindow, e.partnersInWindow)
+      EXPECT_EQ(plan.route, e.group == 16 ? RowRoute::WideLanes : RowRoute::Lanes)
+          << e.srcWidth << " -> " << e.dstWidth;
+      EXPECT_EQ(columnsOf<PixelLanePlan>(plan).fetch, e.fetch) << e.srcWidth << " -> " << e.dstWidth;
+      EXPECT_EQ(columnsOf<PixelLanePlan>(plan).groupPixels, e.group) << e.srcWidth << " -> " << e.dstWidth;
+      EXPECT_EQ(columnsOf<PixelLanePlan>(plan).partnersInWindow, e.partnersInWindow)
           << e.srcWidth << " -> " << e.dstWidth;
     }
   for (const auto& [channels, sampleBytes] : {std::pair{4, 1}, std::pair{2, 2}})
@@ -155,8 +209,7 @@ TEST(SimdLevels, PixelsTakeLanesOfSixteenAtTheAvx512Level) {
        {std::pair{2, 1}, std::pair{1, 2}, std::pair{3, 1}, std::pair{3, 2}}) {
     EXPECT_EQ(makeRowPlan(1920, 640, 0.5f, SimdLevel::Avx512, channels, sampleBytes).route,
               RowRoute::Lanes);
-    EXPECT_EQ(makeRowPlan(1280, 640, 0.5f, SimdLevel::Avx512, channels, sampleBytes)
-                  .pixelLanes.groupPixels,
+    EXPECT_EQ(columnsOf<PixelLanePlan>(makeRowPlan(1280, 640, 0.5f, SimdLevel::Avx512, channels, sampleBytes)).groupPixels,
               8);
     EXPECT_EQ(makeRowPlan(1920, 1900, 0.5f, SimdLevel::Avx512, channels, sampleBytes).route,
               RowRoute::Compress);
@@ -164,6 +217,7 @@ TEST(SimdLevels, PixelsTakeLanesOfSixteenAtTheAvx512Level) {
               RowRoute::Permute);
   }
 }
+#endif
 
 // Widths about the limits of the routes: where the compress and permute
 // maps once stopped (16,384 samples), the 16-bit permute lanes (32,768),

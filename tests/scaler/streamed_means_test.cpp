@@ -89,7 +89,7 @@ TYPED_TEST(StreamedMeans, MatchTheReferenceAndWriteTheRowsTheyReport) {
   std::mt19937 rng(31);
   atEverySimdLevel([&] {
     const SimdLevel level = activeSimdLevel();
-    const auto kernel = planeKernelsFor<Sample>(level, kChannels).scaleBelowAndAverageStreamed;
+    const auto kernel = planeKernelsFor<Sample>(kChannels).scaleBelowAndAverageStreamed;
     ASSERT_NE(kernel, nullptr);
     for (const auto& [srcWidth, dstWidth] : widths) {
       const RowPlan plan =
@@ -116,7 +116,7 @@ TYPED_TEST(StreamedMeans, MatchTheReferenceAndWriteTheRowsTheyReport) {
                                      outBelow ? outBelow->data() : nullptr, plan);
           ASSERT_GE(written, 0) << where;
           ASSERT_LE(written, outBelow ? 2 : 1) << where;
-          if (plan.route == RowRoute::Lanes &&
+          if ((plan.route == RowRoute::Lanes || plan.route == RowRoute::WideLanes) &&
               (level == SimdLevel::Avx2 || level == SimdLevel::Avx512) && outOffset == 0 &&
               belowOffset == std::size_t{0}) {
             ASSERT_EQ(written, 2) << where;

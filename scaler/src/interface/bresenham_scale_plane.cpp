@@ -6,5 +6,5 @@ void bresenhamScalePlane(uint8_t* dst, const uint8_t* src, int srcWidth,
                          float midFactor) {
   if (srcWidth < 1 || srcHeight < 1 || dstWidth < 1 || dstHeight < 1) return;
   walkPlane(dst, src, srcWidth, srcHeight, dstWidth, dstHeight, midFactor,
-            kFastKernels);
+            kSampleKernels);
 }

@@ -4,5 +4,5 @@
 void bresenhamScaleRow(uint8_t* dst, const uint8_t* src, int srcWidth,
                        int dstWidth, float midFactor) {
   if (srcWidth < 1 || dstWidth < 1) return;
-  scaleRowFast(dst, src, makeRowPlan(srcWidth, dstWidth, midFactor));
+  scaleRowSamples(dst, src, makeRowPlan(srcWidth, dstWidth, midFactor));
 }

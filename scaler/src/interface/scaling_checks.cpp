@@ -13,7 +13,7 @@ std::uint64_t magnitude(std::ptrdiff_t stride) {
 
 // Whether rows of rowSamples, `height` of them `stride` apart, span no
 // more bytes than a ptrdiff_t counts. By an overflow-checked product, not
-// a division: two divisions were a tenth of a small image's call.
+// a division, which shows in a small image's call.
 template <typename Sample>
 bool fitsAddressSpace(std::ptrdiff_t stride, std::uint64_t rowSamples, int height) {
   constexpr std::uint64_t limit = static_cast<std::uint64_t>(PTRDIFF_MAX) / sizeof(Sample);

@@ -95,78 +95,56 @@ void averageByLevel(Sample* __restrict accumulated, const Sample* __restrict bel
 }
 
 #if defined(__x86_64__)
+// The streamed mean of each x86 level's registers: 32 bytes at the AVX2
+// level (and AVX-512's), 16 at the SSSE3 level.
+namespace avx2 {
+#define VECTOR_FN __attribute__((target("avx2"))) inline
+using Register = __m256i;
+VECTOR_FN Register loadRegister(const void* at) {
+  return _mm256_loadu_si256(static_cast<const __m256i*>(at));
+}
+VECTOR_FN void storeRegister(void* at, Register r) { _mm256_storeu_si256(static_cast<__m256i*>(at), r); }
+VECTOR_FN void streamRegister(void* at, Register r) { _mm256_stream_si256(static_cast<__m256i*>(at), r); }
 // floor((a + b) / 2) of each lane: the rounded-up mean less the odd bit.
-__attribute__((target("avx2"))) inline __m256i floorMean(__m256i a, __m256i b, uint8_t) {
-  return _mm256_sub_epi8(_mm256_avg_epu8(a, b),
-                         _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi8(1)));
-}
-__attribute__((target("avx2"))) inline __m256i floorMean(__m256i a, __m256i b, uint16_t) {
-  return _mm256_sub_epi16(_mm256_avg_epu16(a, b),
-                          _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi16(1)));
-}
-
-// The whole 64-byte lines of `out` by streaming stores, made while the mean
-// is stored into `accumulated`, so that the work overlaps the stores; plain
-// stores before the first line and after the last.
 template <typename Sample>
-__attribute__((target("avx2"))) void averageRowsStreamedAvx2(Sample* out, Sample* accumulated,
-                                                             const Sample* below,
-                                                             std::ptrdiff_t count) {
-  const std::ptrdiff_t lineSamples = 64 / sizeof(Sample);
-  const std::ptrdiff_t misaligned =
-      static_cast<std::ptrdiff_t>(reinterpret_cast<std::uintptr_t>(out) % 64) / sizeof(Sample);
-  const std::ptrdiff_t head = std::min(count, (lineSamples - misaligned) % lineSamples);
-  averageSamplesAvx2(accumulated, below, head);
-  std::ptrdiff_t x = head;
-  for (; x + lineSamples <= count; x += lineSamples) {
-    for (std::ptrdiff_t half = 0; half < lineSamples; half += lineSamples / 2) {
-      auto* at = reinterpret_cast<__m256i*>(accumulated + x + half);
-      const __m256i mean =
-          floorMean(_mm256_loadu_si256(at),
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(below + x + half)),
-                    Sample{});
-      _mm256_storeu_si256(at, mean);
-      _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x + half), mean);
-    }
-  }
-  averageSamplesAvx2(accumulated + x, below + x, count - x);
-  std::memcpy(out, accumulated, static_cast<std::size_t>(head) * sizeof(Sample));
-  std::memcpy(out + x, accumulated + x, static_cast<std::size_t>(count - x) * sizeof(Sample));
+VECTOR_FN Register floorMeanOf(Register a, Register b) {
+  const Register odd = _mm256_xor_si256(a, b);
+  if constexpr (sizeof(Sample) == 1)
+    return _mm256_sub_epi8(_mm256_avg_epu8(a, b), _mm256_and_si256(odd, _mm256_set1_epi8(1)));
+  else
+    return _mm256_sub_epi16(_mm256_avg_epu16(a, b), _mm256_and_si256(odd, _mm256_set1_epi16(1)));
 }
-
-inline __m128i floorMean(__m128i a, __m128i b, uint8_t) {
-  return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
-}
-inline __m128i floorMean(__m128i a, __m128i b, uint16_t) {
-  return _mm_sub_epi16(_mm_avg_epu16(a, b),
-                       _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi16(1)));
-}
-
-// The same with the 16-byte streaming stores of the SSSE3 level.
 template <typename Sample>
-void averageRowsStreamedSse2(Sample* out, Sample* accumulated, const Sample* below,
-                             std::ptrdiff_t count) {
-  const std::ptrdiff_t lineSamples = 64 / sizeof(Sample);
-  const std::ptrdiff_t misaligned =
-      static_cast<std::ptrdiff_t>(reinterpret_cast<std::uintptr_t>(out) % 64) / sizeof(Sample);
-  const std::ptrdiff_t head = std::min(count, (lineSamples - misaligned) % lineSamples);
-  averageSamples(accumulated, below, head);
-  std::ptrdiff_t x = head;
-  for (; x + lineSamples <= count; x += lineSamples) {
-    for (std::ptrdiff_t quarter = 0; quarter < lineSamples; quarter += lineSamples / 4) {
-      auto* at = reinterpret_cast<__m128i*>(accumulated + x + quarter);
-      const __m128i mean =
-          floorMean(_mm_loadu_si128(at),
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x + quarter)),
-                    Sample{});
-      _mm_storeu_si128(at, mean);
-      _mm_stream_si128(reinterpret_cast<__m128i*>(out + x + quarter), mean);
-    }
-  }
-  averageSamples(accumulated + x, below + x, count - x);
-  std::memcpy(out, accumulated, static_cast<std::size_t>(head) * sizeof(Sample));
-  std::memcpy(out + x, accumulated + x, static_cast<std::size_t>(count - x) * sizeof(Sample));
+VECTOR_FN void averageSamplesHere(Sample* accumulated, const Sample* below, std::ptrdiff_t count) {
+  averageSamplesAvx2(accumulated, below, count);
 }
+#include "streamed_mean.inc"
+#undef VECTOR_FN
+}  // namespace avx2
+
+namespace sse2 {
+#define VECTOR_FN inline
+using Register = __m128i;
+VECTOR_FN Register loadRegister(const void* at) {
+  return _mm_loadu_si128(static_cast<const __m128i*>(at));
+}
+VECTOR_FN void storeRegister(void* at, Register r) { _mm_storeu_si128(static_cast<__m128i*>(at), r); }
+VECTOR_FN void streamRegister(void* at, Register r) { _mm_stream_si128(static_cast<__m128i*>(at), r); }
+template <typename Sample>
+VECTOR_FN Register floorMeanOf(Register a, Register b) {
+  const Register odd = _mm_xor_si128(a, b);
+  if constexpr (sizeof(Sample) == 1)
+    return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(odd, _mm_set1_epi8(1)));
+  else
+    return _mm_sub_epi16(_mm_avg_epu16(a, b), _mm_and_si128(odd, _mm_set1_epi16(1)));
+}
+template <typename Sample>
+VECTOR_FN void averageSamplesHere(Sample* accumulated, const Sample* below, std::ptrdiff_t count) {
+  averageSamples(accumulated, below, count);
+}
+#include "streamed_mean.inc"
+#undef VECTOR_FN
+}  // namespace sse2
 #endif
 
 template <typename Sample>
@@ -178,10 +156,10 @@ bool averageRowsStreamedByLevel(Sample* out, Sample* accumulated, const Sample* 
   switch (activeSimdLevel()) {
     case SimdLevel::Avx512:
     case SimdLevel::Avx2:
-      averageRowsStreamedAvx2(out, accumulated, below, count);
+      avx2::averageRowsStreamed(out, accumulated, below, count);
       return true;
     case SimdLevel::Ssse3:
-      averageRowsStreamedSse2(out, accumulated, below, count);
+      sse2::averageRowsStreamed(out, accumulated, below, count);
       return true;
     default:
       return false;

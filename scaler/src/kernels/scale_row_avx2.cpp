@@ -4,19 +4,20 @@
 // fit 16-bit lanes, two groups go at once: each 128-bit half of a 32-byte
 // register shuffles from its own window (vpshufb works within halves), so
 // one set of lane steps makes 32 samples. Other shapes, and the groups
-// after the last pair, take the SSSE3 groups built for AVX2, whose
-// three-operand VEX forms save the register copies of the SSE forms.
-#include "row_kernels.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-
+// after the last pair, take the 16-byte groups of the Shuffles route built
+// for AVX2, whose three-operand VEX forms save the register copies of the
+// SSE forms.
 #include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
 
-namespace {
+#include "row_kernels.h"
+
+namespace avx2 {
 #define KERNEL __attribute__((target("avx2")))
+#define VECTOR_FN KERNEL inline
+#include "vector_x86_128.inc"
 #include "shuffle_groups.inc"
 
 KERNEL inline __m256i floorAverage256(__m256i a, __m256i b) {
@@ -70,11 +71,11 @@ KERNEL RowCursor pairedGroups(uint8_t* dst, uint8_t* below, const uint8_t* src,
   __m256i positions[2], fractions[2];
   for (int v = 0; v < 2; ++v) {
     positions[v] = _mm256_packs_epi32(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.shufflePositions + 16 * v)),
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.shufflePositions + 16 * v + 8)));
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columnsOf<ShufflePlan>(plan).positions + 16 * v)),
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columnsOf<ShufflePlan>(plan).positions + 16 * v + 8)));
     fractions[v] = _mm256_packs_epi32(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.shuffleFractions + 16 * v)),
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.shuffleFractions + 16 * v + 8)));
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columnsOf<ShufflePlan>(plan).fractions + 16 * v)),
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columnsOf<ShufflePlan>(plan).fractions + 16 * v + 8)));
     // packs works within halves: put lanes 0-7 and 8-15 back in order.
     positions[v] = _mm256_permute4x64_epi64(positions[v], 0xD8);
     fractions[v] = _mm256_permute4x64_epi64(fractions[v], 0xD8);
@@ -125,25 +126,24 @@ KERNEL RowCursor pairedGroups(uint8_t* dst, uint8_t* below, const uint8_t* src,
 template <bool kPair>
 RowCursor avx2Rows(uint8_t* dst, uint8_t* below, const uint8_t* src, const uint8_t* srcBelow,
                    const RowPlan& plan, int* done) {
-  if (plan.shuffleGroup == 16 && plan.narrowLanes) {
-    return plan.shuffleWindow == 16
+  if (columnsOf<ShufflePlan>(plan).group == 16 && columnsOf<ShufflePlan>(plan).narrowLanes) {
+    return columnsOf<ShufflePlan>(plan).window == 16
                ? pairedGroups<16, kPair>(dst, below, src, srcBelow, plan, done)
                : pairedGroups<32, kPair>(dst, below, src, srcBelow, plan, done);
   }
   return shuffleRows<kPair>(dst, below, src, srcBelow, plan, done);
 }
 
-#undef KERNEL
-}  // namespace
+}  // namespace avx2
 
-RowCursor scaleRowShufflesAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
-  return avx2Rows<false>(dst, nullptr, src, nullptr, plan, done);
-}
-
-RowCursor scaleRowPairShufflesAvx2(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
-                               const uint8_t* srcBelow, const RowPlan& plan, int* done) {
-  return avx2Rows<true>(scan, ahead, src, srcBelow, plan, done);
-}
+const RouteKernels kShufflesAvx2 = {
+    [](uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
+      return avx2::avx2Rows<false>(dst, nullptr, src, nullptr, plan, done);
+    },
+    [](uint8_t* scan, uint8_t* ahead, const uint8_t* src, const uint8_t* srcBelow,
+       const RowPlan& plan, int* done) {
+      return avx2::avx2Rows<true>(scan, ahead, src, srcBelow, plan, done);
+    }};
 
 // The even bytes, 32 from 64 by masking and packing; the last block
 // overlaps the one before it rather than leaving an end to narrower loops.
@@ -225,7 +225,7 @@ template <bool kPair>
 __attribute__((target("avx2"))) void chunkShuffles(uint8_t* dst, uint8_t* below,
                                                    const uint8_t* src, const uint8_t* srcBelow,
                                                    const RowPlan& plan) {
-  const ChunkShufflePlan& chunks = plan.chunkShuffles;
+  const ChunkShufflePlan& chunks = columnsOf<ChunkShufflePlan>(plan);
   const int32_t* starts = chunks.starts.data();
   const uint8_t* offsets = chunks.offsets.data();
   const uint8_t* partners = chunks.partners.data();
@@ -289,7 +289,7 @@ template <WindowOutputs kOutputs>
 __attribute__((target("avx2"))) void windowShuffles(uint8_t* out, uint8_t* lower,
                                                     const uint8_t* upper, const uint8_t* src,
                                                     const uint8_t* srcBelow, const RowPlan& plan) {
-  const WindowShufflePlan& windows = plan.windowShuffles;
+  const WindowShufflePlan& windows = columnsOf<WindowShufflePlan>(plan);
   const std::size_t last = static_cast<std::size_t>(windows.groups - 1);
   const std::ptrdiff_t lastStart = windows.lastStart;
   const __m256i upperLast =
@@ -337,27 +337,3 @@ void scaleRowPairChunkShufflesAvx2(uint8_t* scan, uint8_t* ahead, const uint8_t*
   chunkShuffles<true>(scan, ahead, src, srcBelow, plan);
 }
 
-#else
-
-void scaleRowWindowShufflesAvx2(uint8_t*, const uint8_t*, const RowPlan&) {}
-void scaleRowPairWindowShufflesAvx2(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
-                                    const RowPlan&) {}
-void scaleBelowAndAverageIntoWindowShufflesAvx2(uint8_t*, uint8_t*, const uint8_t*,
-                                                const uint8_t*, const RowPlan&) {}
-void scaleRowChunkShufflesAvx2(uint8_t*, const uint8_t*, const RowPlan&) {}
-void scaleRowPairChunkShufflesAvx2(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
-                                   const RowPlan&) {}
-int pickEverySecondAvx2(uint8_t*, const uint8_t*, int) { return 0; }
-void halveRowAvx2(uint8_t*, const uint8_t*, const RowPlan&) {}
-void halveRowsAvx2(uint8_t*, std::ptrdiff_t, const uint8_t*, std::ptrdiff_t, int, const RowPlan&) {}
-RowCursor scaleRowShufflesAvx2(uint8_t*, const uint8_t*, const RowPlan&, int* done) {
-  *done = 0;
-  return {0, 0};
-}
-RowCursor scaleRowPairShufflesAvx2(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
-                               const RowPlan&, int* done) {
-  *done = 0;
-  return {0, 0};
-}
-
-#endif

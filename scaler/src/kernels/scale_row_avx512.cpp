@@ -15,7 +15,6 @@
 #include "avx512_common.h"
 #include "row_kernels.h"
 
-#if defined(__x86_64__)
 
 #include <algorithm>
 
@@ -32,7 +31,7 @@ AVX512 inline __m512i chunkSamples(const uint8_t* src, const RowPlan& plan, int 
   const std::ptrdiff_t left = plan.srcWidth - start;
   const __m512i here = loadInRow(src + start, left);
   const __m512i next = loadInRow(src + start + 1, left - 1);
-  return _mm512_mask_blend_epi8(plan.pixelBytes.blendMasks[static_cast<std::size_t>(c)], here,
+  return _mm512_mask_blend_epi8(columnsOf<ByteMapPlan>(plan).blendMasks[static_cast<std::size_t>(c)], here,
                                 floorAverage(here, next));
 }
 
@@ -40,7 +39,7 @@ template <bool kPair>
 AVX512 void compressRows(uint8_t* dst, uint8_t* below, const uint8_t* src, const uint8_t* srcBelow,
                          const RowPlan& plan) {
   int at = 0;
-  const PixelBytePlan& maps = plan.pixelBytes;
+  const ByteMapPlan& maps = columnsOf<ByteMapPlan>(plan);
   for (int c = 0; c < maps.chunks; ++c) {
     const __mmask64 pick = maps.pickMasks[static_cast<std::size_t>(c)];
     const int count = static_cast<int>(_mm_popcnt_u64(pick));
@@ -88,7 +87,7 @@ template <PermuteMode kMode>
 AVX512 RowCursor permuteGroups(uint8_t* dst, uint8_t* below, const uint8_t* src,
                                const uint8_t* srcBelow, const RowPlan& plan, int* done) {
   const __m512i one = _mm512_set1_epi8(1);
-  const PixelBytePlan& maps = plan.pixelBytes;
+  const ByteMapPlan& maps = columnsOf<ByteMapPlan>(plan);
   for (int g = 0; g < maps.groups; ++g) {
     const std::size_t at = static_cast<std::size_t>(g);
     const int base = maps.groupBases[at];
@@ -107,7 +106,7 @@ AVX512 RowCursor permuteGroups(uint8_t* dst, uint8_t* below, const uint8_t* src,
     }
   }
   *done = plan.steps.bodyLength;
-  return plan.afterGroups;
+  return columnsOf<ByteMapPlan>(plan).after;
 }
 
 AVX512 inline __m512i evenBytes() {
@@ -191,23 +190,3 @@ void scaleBelowAndAveragePermute(uint8_t* scan, uint8_t* ahead, const uint8_t* s
   permuteGroups<PermuteMode::BelowAndAverage>(scan, ahead, nullptr, srcBelow, plan, &done);
 }
 
-#else
-
-// Never routed to without AVX-512.
-int pickEverySecondAvx512(uint8_t*, const uint8_t*, int) { return 0; }
-void halveRowsAvx512(uint8_t*, std::ptrdiff_t, const uint8_t*, std::ptrdiff_t, int,
-                     const RowPlan&) {}
-void scaleRowCompress(uint8_t*, const uint8_t*, const RowPlan&) {}
-void scaleRowPairCompress(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*, const RowPlan&) {}
-RowCursor scaleRowPermute(uint8_t*, const uint8_t*, const RowPlan&, int* done) {
-  *done = 0;
-  return {0, 0};
-}
-RowCursor scaleRowPairPermute(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*, const RowPlan&,
-                              int* done) {
-  *done = 0;
-  return {0, 0};
-}
-void scaleBelowAndAveragePermute(uint8_t*, uint8_t*, const uint8_t*, const RowPlan&) {}
-
-#endif

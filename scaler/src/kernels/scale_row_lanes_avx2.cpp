@@ -35,7 +35,6 @@
 #include "cursor_walk.h"
 #include "row_kernels.h"
 
-#if defined(__x86_64__) || defined(__i386__)
 
 #define KERNEL AVX2
 
@@ -609,7 +608,7 @@ template <typename Sample, int kBytes, PixelLanePlan::Fetch kFetch, bool kAverag
           Outputs kOutputs>
 KERNEL void lanesBody(uint8_t* first, uint8_t* second, const uint8_t* upper, Streamed& streamed,
                       const uint8_t* src, const uint8_t* srcBelow, const RowPlan& plan) {
-  const PixelLanePlan& map = plan.pixelLanes;
+  const PixelLanePlan& map = columnsOf<PixelLanePlan>(plan);
   const int body = plan.steps.bodyLength;
   int whole = std::min(map.fullLoadGroups, body / 8);
   if constexpr (kSlackBytes<kBytes> > 0) {
@@ -639,7 +638,7 @@ KERNEL void lanesBody(uint8_t* first, uint8_t* second, const uint8_t* upper, Str
 template <typename Sample, int kBytes, PixelLanePlan::Fetch kFetch, Outputs kOutputs>
 void lanesByAverages(uint8_t* first, uint8_t* second, const uint8_t* upper, Streamed& streamed,
                      const uint8_t* src, const uint8_t* srcBelow, const RowPlan& plan) {
-  if (plan.pixelLanes.averages)
+  if (columnsOf<PixelLanePlan>(plan).averages)
     lanesBody<Sample, kBytes, kFetch, true, kOutputs>(first, second, upper, streamed, src,
                                                       srcBelow, plan);
   else
@@ -663,7 +662,7 @@ void lanesByFetch(Sample* first, Sample* second, const Sample* upper, const Samp
   if constexpr (kBytes == 6) {
     lanesByAverages<Sample, kBytes, Fetch::Gather, kOutputs>(a, b, u, streamed, s, sb, plan);
   } else {
-    switch (plan.pixelLanes.fetch) {
+    switch (columnsOf<PixelLanePlan>(plan).fetch) {
       case Fetch::Window:
         return lanesByAverages<Sample, kBytes, Fetch::Window, kOutputs>(a, b, u, streamed, s, sb,
                                                                         plan);
@@ -762,25 +761,6 @@ int scaleBelowAndAverageStreamedLanesAvx2(Sample* scan, Sample* ahead, const Sam
   return 2;
 }
 
-#else
-
-// Never routed to without AVX2.
-template <typename Sample, int kChannels>
-void scaleRowLanesAvx2(Sample*, const Sample*, const RowPlan&) {}
-template <typename Sample, int kChannels>
-void scaleRowPairLanesAvx2(Sample*, Sample*, const Sample*, const Sample*, const RowPlan&) {}
-template <typename Sample, int kChannels>
-void scaleBelowAndAverageLanesAvx2(Sample*, Sample*, const Sample*, const RowPlan&) {}
-template <typename Sample, int kChannels>
-void scaleBelowAndAverageIntoLanesAvx2(Sample*, Sample*, const Sample*, const Sample*,
-                                       const RowPlan&) {}
-template <typename Sample, int kChannels>
-int scaleBelowAndAverageStreamedLanesAvx2(Sample*, Sample*, const Sample*, Sample*, Sample*,
-                                          const RowPlan&) {
-  return 0;
-}
-
-#endif
 
 #define INSTANTIATE_LANES(Sample, kChannels)                                                   \
   template void scaleRowLanesAvx2<Sample, kChannels>(Sample*, const Sample*, const RowPlan&);  \

@@ -31,7 +31,6 @@
 #include "cursor_walk.h"
 #include "row_kernels.h"
 
-#if defined(__x86_64__)
 
 namespace {
 
@@ -175,8 +174,8 @@ AVX512 inline void lanesGroups(uint8_t* first, uint8_t* second, const uint8_t* u
                                Streamed streamed, const uint8_t* src, const uint8_t* srcBelow,
                                const RowPlan& plan, int begin, int end) {
   // Held apart from the plan, which the stores might alias.
-  const int32_t* const bases = plan.pixelLanes.bases.data();
-  const int32_t* const laneMaps = plan.pixelLanes.lanes.data();
+  const int32_t* const bases = columnsOf<PixelLanePlan>(plan).bases.data();
+  const int32_t* const laneMaps = columnsOf<PixelLanePlan>(plan).lanes.data();
   const int body = plan.steps.bodyLength;
   const long long width = plan.srcWidth;
   for (int g = begin; g < end; ++g) {
@@ -237,7 +236,7 @@ template <typename Sample, Fetch kFetch, bool kAverages, Outputs kOutputs,
           bool kPartnersInWindow = false>
 AVX512 void lanesBody(uint8_t* first, uint8_t* second, const uint8_t* upper, Streamed streamed,
                       const uint8_t* src, const uint8_t* srcBelow, const RowPlan& plan) {
-  const PixelLanePlan& map = plan.pixelLanes;
+  const PixelLanePlan& map = columnsOf<PixelLanePlan>(plan);
   int whole = std::min(map.fullLoadGroups, plan.steps.bodyLength / kGroup);
   if constexpr (kFetch == Fetch::Doubling) {
     // The last groups, past the pairs, as any window's.
@@ -253,9 +252,9 @@ AVX512 void lanesBody(uint8_t* first, uint8_t* second, const uint8_t* upper, Str
 template <typename Sample, Fetch kFetch, Outputs kOutputs>
 void lanesByAverages(uint8_t* first, uint8_t* second, const uint8_t* upper, Streamed streamed,
                      const uint8_t* src, const uint8_t* srcBelow, const RowPlan& plan) {
-  if (!plan.pixelLanes.averages)
+  if (!columnsOf<PixelLanePlan>(plan).averages)
     lanesBody<Sample, kFetch, false, kOutputs>(first, second, upper, streamed, src, srcBelow, plan);
-  else if (kFetch == Fetch::Window && plan.pixelLanes.partnersInWindow)
+  else if (kFetch == Fetch::Window && columnsOf<PixelLanePlan>(plan).partnersInWindow)
     lanesBody<Sample, kFetch, true, kOutputs, true>(first, second, upper, streamed, src, srcBelow,
                                                     plan);
   else
@@ -273,7 +272,7 @@ void lanesByFetch(Sample* first, Sample* second, const Sample* upper, const Samp
                     reinterpret_cast<uint8_t*>(streamedBelow)};
   const auto* s = reinterpret_cast<const uint8_t*>(src);
   const auto* sb = reinterpret_cast<const uint8_t*>(srcBelow);
-  switch (plan.pixelLanes.fetch) {
+  switch (columnsOf<PixelLanePlan>(plan).fetch) {
     case Fetch::Window:
       return lanesByAverages<Sample, Fetch::Window, kOutputs>(a, b, u, st, s, sb, plan);
     case Fetch::ThreeWindows:
@@ -326,7 +325,7 @@ int scaleBelowAndAverageStreamedLanesAvx512(Sample* scan, Sample* ahead, const S
                                                       plan, out, outBelow);
   meanTail<Sample, kChannels>(scan, ahead, scan, srcBelow, plan);
   // What the streaming stores left: the body's last groups and the tail.
-  const PixelLanePlan& map = plan.pixelLanes;
+  const PixelLanePlan& map = columnsOf<PixelLanePlan>(plan);
   int whole = std::min(map.fullLoadGroups, plan.steps.bodyLength / kGroup);
   if (map.fetch == Fetch::Doubling) whole -= whole % 2;
   const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(whole) * kGroup * kChannels;
@@ -346,25 +345,6 @@ void scaleBelowAndAverageIntoLanesAvx512(Sample* out, Sample* lower, const Sampl
   meanTail<Sample, kChannels>(out, lower, upper, srcBelow, plan);
 }
 
-#else
-
-// Never routed to without AVX-512.
-template <typename Sample, int kChannels>
-void scaleRowLanesAvx512(Sample*, const Sample*, const RowPlan&) {}
-template <typename Sample, int kChannels>
-void scaleRowPairLanesAvx512(Sample*, Sample*, const Sample*, const Sample*, const RowPlan&) {}
-template <typename Sample, int kChannels>
-void scaleBelowAndAverageLanesAvx512(Sample*, Sample*, const Sample*, const RowPlan&) {}
-template <typename Sample, int kChannels>
-void scaleBelowAndAverageIntoLanesAvx512(Sample*, Sample*, const Sample*, const Sample*,
-                                         const RowPlan&) {}
-template <typename Sample, int kChannels>
-int scaleBelowAndAverageStreamedLanesAvx512(Sample*, Sample*, const Sample*, Sample*, Sample*,
-                                            const RowPlan&) {
-  return 0;
-}
-
-#endif
 
 #define INSTANTIATE_LANES(Sample, kChannels)                                                       \
   template void scaleRowLanesAvx512<Sample, kChannels>(Sample*, const Sample*, const RowPlan&);    \

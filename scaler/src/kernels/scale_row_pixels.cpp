@@ -1,12 +1,25 @@
-// The fast kernels of pixels of several samples: 32-bit lanes at the AVX2
-// and AVX-512 levels (scale_row_lanes_avx2.cpp, scale_row_lanes_avx512.cpp),
-// byte maps at the AVX-512 level (scale_row_pixels_avx512.cpp), AVX2 gathers
-// for 8-bit pixels (scale_row_pixels_avx2.cpp) where the plan takes them, cursors
+// The fast kernels of pixels, by the route the route table chose: 32-bit
+// lanes at the AVX2 and AVX-512 levels (scale_row_lanes_avx2.cpp,
+// scale_row_lanes_avx512.cpp), byte maps at the AVX-512 level
+// (scale_row_pixels_avx512.cpp), cursors in vector lanes for 8-bit pixels
+// (scale_row_pixels_avx2.cpp, scale_row_wasm_simd128.cpp), and cursors
 // (cursor_walk.h) for the rest of the row and everywhere else.
 #include "cursor_walk.h"
 #include "row_kernels.h"
 
 namespace {
+
+// The levels whose kernels this build has.
+#if SCALER_HAS_X86
+constexpr bool kX86 = true;
+#else
+constexpr bool kX86 = false;
+#endif
+#if SCALER_HAS_WASM_SIMD128
+constexpr bool kWasmSimd128 = true;
+#else
+constexpr bool kWasmSimd128 = false;
+#endif
 
 // Whether the plan may take the Lanes route, which pixels of 2 to 4 and of 6
 // bytes alone have.
@@ -17,37 +30,16 @@ constexpr bool kLanePixels = (kChannels * sizeof(Sample) >= 2 && kChannels * siz
 // Pixels of 4 bytes, which the Lanes route takes 16 at a time at the
 // AVX-512 level (the plan's groups of 16).
 template <typename Sample, int kChannels>
-constexpr bool kWordPixels = kChannels * sizeof(Sample) == 4;
-
-// The rest of a row after the `done` pixels that a kernel made, by the
-// cursor it left: the body's rest, then the tail.
-template <typename Sample, int kChannels>
-void finishRow(Sample* dst, const Sample* src, int done, RowCursor cursor, const RowPlan& plan) {
-  walkSingle<Sample, kChannels>(dst, src, done, cursor, plan);
-  fillTail<Sample, kChannels>(dst, src, plan);
-}
-
-// The mean of two scaled rows from pixel `done` on, into `out`, which may
-// be `upper`.
-template <typename Sample, int kChannels>
-void meanFrom(Sample* out, const Sample* upper, const Sample* lower, int done,
-              const RowPlan& plan) {
-  const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(done) * kChannels;
-  const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(plan.dstWidth) * kChannels - from;
-  if (out == upper)
-    averageRowsFast(out + from, lower + from, count);
-  else
-    averageRowsIntoFast(out + from, upper + from, lower + from, count);
-}
+constexpr bool kFourBytePixels = kChannels * sizeof(Sample) == 4;
 
 }  // namespace
 
 template <typename Sample, int kChannels>
 void scaleRowPixels(Sample* __restrict dst, const Sample* __restrict src, const RowPlan& plan) {
-  if constexpr (kLanePixels<Sample, kChannels>)
-    if (plan.route == RowRoute::Lanes) {
-      if constexpr (kWordPixels<Sample, kChannels>)
-        if (plan.pixelLanes.groupPixels == 16)
+  if constexpr (kX86 && kLanePixels<Sample, kChannels>)
+    if (plan.route == RowRoute::Lanes || plan.route == RowRoute::WideLanes) {
+      if constexpr (kFourBytePixels<Sample, kChannels>)
+        if (plan.route == RowRoute::WideLanes)
           return scaleRowLanesAvx512<Sample, kChannels>(dst, src, plan);
       return scaleRowLanesAvx2<Sample, kChannels>(dst, src, plan);
     }
@@ -55,7 +47,8 @@ void scaleRowPixels(Sample* __restrict dst, const Sample* __restrict src, const 
     std::memcpy(dst, src, static_cast<std::size_t>(plan.dstWidth) * kChannels * sizeof(Sample));
     return;
   }
-  if (plan.route == RowRoute::Compress || plan.route == RowRoute::Permute) {
+  if constexpr (kX86)
+    if (plan.route == RowRoute::Compress || plan.route == RowRoute::Permute) {
     if (plan.route == RowRoute::Compress)
       scaleRowPixelsCompress(dst, src, plan);
     else
@@ -66,10 +59,10 @@ void scaleRowPixels(Sample* __restrict dst, const Sample* __restrict src, const 
   int done = 0;
   RowCursor cursor{0, 0};
   if constexpr (sizeof(Sample) == 1)
-    if (plan.route == RowRoute::Gathers)
-      cursor = plan.level == SimdLevel::WasmSimd128
-                   ? scaleRowPixelsWasm<kChannels>(dst, src, plan, &done)
-                   : scaleRowGathersAvx2<kChannels>(dst, src, plan, &done);
+    if (plan.route == RowRoute::PixelCursors) {
+      if constexpr (kWasmSimd128) cursor = scaleRowPixelsWasm<kChannels>(dst, src, plan, &done);
+      if constexpr (kX86) cursor = scaleRowPixelCursorsAvx2<kChannels>(dst, src, plan, &done);
+    }
   if (done > 0) return finishRow<Sample, kChannels>(dst, src, done, cursor, plan);
   walkInterleaved<Sample, kChannels>(dst, src, plan);
   fillTail<Sample, kChannels>(dst, src, plan);
@@ -78,15 +71,15 @@ void scaleRowPixels(Sample* __restrict dst, const Sample* __restrict src, const 
 template <typename Sample, int kChannels>
 void scaleRowPairPixels(Sample* scan, Sample* ahead, const Sample* src, const Sample* srcBelow,
                         const RowPlan& plan) {
-  if constexpr (kLanePixels<Sample, kChannels>)
-    if (plan.route == RowRoute::Lanes) {
-      if constexpr (kWordPixels<Sample, kChannels>)
-        if (plan.pixelLanes.groupPixels == 16)
+  if constexpr (kX86 && kLanePixels<Sample, kChannels>)
+    if (plan.route == RowRoute::Lanes || plan.route == RowRoute::WideLanes) {
+      if constexpr (kFourBytePixels<Sample, kChannels>)
+        if (plan.route == RowRoute::WideLanes)
           return scaleRowPairLanesAvx512<Sample, kChannels>(scan, ahead, src, srcBelow, plan);
       return scaleRowPairLanesAvx2<Sample, kChannels>(scan, ahead, src, srcBelow, plan);
     }
-  if constexpr (sizeof(Sample) == 1) {
-    if (plan.route == RowRoute::Gathers && plan.level == SimdLevel::WasmSimd128) {
+  if constexpr (kWasmSimd128 && sizeof(Sample) == 1) {
+    if (plan.route == RowRoute::PixelCursors) {
       int done = 0;
       const RowCursor cursor =
           scaleRowPairPixelsWasm<kChannels>(scan, ahead, src, srcBelow, plan, &done);
@@ -99,27 +92,28 @@ void scaleRowPairPixels(Sample* scan, Sample* ahead, const Sample* src, const Sa
       }
     }
   }
-  if (plan.route != RowRoute::Compress) {
-    scaleRowPairBy<Sample, scaleRowPixels<Sample, kChannels>, averageRowsFast>(scan, ahead, src,
-                                                                               srcBelow, plan);
-    return;
-  }
-  scaleRowPairPixelsCompress(scan, ahead, src, srcBelow, plan);
-  // The tails: each row's last pixel, then their mean in the scan line.
-  fillTail<Sample, kChannels>(scan, src, plan);
-  fillTail<Sample, kChannels>(ahead, srcBelow, plan);
-  const std::ptrdiff_t body = static_cast<std::ptrdiff_t>(plan.steps.bodyLength) * kChannels;
-  averageRowsFast(scan + body, ahead + body,
-                  static_cast<std::ptrdiff_t>(plan.steps.tailLength) * kChannels);
+  if constexpr (kX86)
+    if (plan.route == RowRoute::Compress) {
+    scaleRowPairPixelsCompress(scan, ahead, src, srcBelow, plan);
+    // The tails: each row's last pixel, then their mean in the scan line.
+    fillTail<Sample, kChannels>(scan, src, plan);
+    fillTail<Sample, kChannels>(ahead, srcBelow, plan);
+    const std::ptrdiff_t body = static_cast<std::ptrdiff_t>(plan.steps.bodyLength) * kChannels;
+    averageRowsFast(scan + body, ahead + body,
+                    static_cast<std::ptrdiff_t>(plan.steps.tailLength) * kChannels);
+      return;
+    }
+  scaleRowPairBy<Sample, scaleRowPixels<Sample, kChannels>, averageRowsFast>(scan, ahead, src,
+                                                                             srcBelow, plan);
 }
 
 template <typename Sample, int kChannels>
 void scaleBelowAndAveragePixels(Sample* scan, Sample* ahead, const Sample* srcBelow,
                                 const RowPlan& plan) {
-  if constexpr (kLanePixels<Sample, kChannels>)
-    if (plan.route == RowRoute::Lanes) {
-      if constexpr (kWordPixels<Sample, kChannels>)
-        if (plan.pixelLanes.groupPixels == 16)
+  if constexpr (kX86 && kLanePixels<Sample, kChannels>)
+    if (plan.route == RowRoute::Lanes || plan.route == RowRoute::WideLanes) {
+      if constexpr (kFourBytePixels<Sample, kChannels>)
+        if (plan.route == RowRoute::WideLanes)
           return scaleBelowAndAverageLanesAvx512<Sample, kChannels>(scan, ahead, srcBelow, plan);
       return scaleBelowAndAverageLanesAvx2<Sample, kChannels>(scan, ahead, srcBelow, plan);
     }
@@ -130,17 +124,17 @@ void scaleBelowAndAveragePixels(Sample* scan, Sample* ahead, const Sample* srcBe
 template <typename Sample, int kChannels>
 void scaleBelowAndAverageIntoPixels(Sample* out, Sample* lower, const Sample* upper,
                                     const Sample* srcBelow, const RowPlan& plan) {
-  if constexpr (kLanePixels<Sample, kChannels>)
-    if (plan.route == RowRoute::Lanes) {
-      if constexpr (kWordPixels<Sample, kChannels>)
-        if (plan.pixelLanes.groupPixels == 16)
+  if constexpr (kX86 && kLanePixels<Sample, kChannels>)
+    if (plan.route == RowRoute::Lanes || plan.route == RowRoute::WideLanes) {
+      if constexpr (kFourBytePixels<Sample, kChannels>)
+        if (plan.route == RowRoute::WideLanes)
           return scaleBelowAndAverageIntoLanesAvx512<Sample, kChannels>(out, lower, upper,
                                                                         srcBelow, plan);
       return scaleBelowAndAverageIntoLanesAvx2<Sample, kChannels>(out, lower, upper, srcBelow,
                                                                   plan);
     }
-  if constexpr (sizeof(Sample) == 1) {
-    if (plan.route == RowRoute::Gathers && plan.level == SimdLevel::WasmSimd128) {
+  if constexpr (kWasmSimd128 && sizeof(Sample) == 1) {
+    if (plan.route == RowRoute::PixelCursors) {
       int done = 0;
       const RowCursor cursor =
           scaleBelowAndAverageIntoPixelsWasm<kChannels>(out, lower, upper, srcBelow, plan, &done);
@@ -165,7 +159,7 @@ void scaleTwoRowsPixels(Sample* const (&out)[2], const Sample* const (&first)[2]
                         const Sample* const (&second)[2], Sample* line, const RowPlan& plan) {
   int done = 0;
   RowCursor cursor{0, 0};
-  if constexpr (sizeof(Sample) == 1 && (kChannels == 3 || kChannels == 4))
+  if constexpr (kWasmSimd128 && sizeof(Sample) == 1 && (kChannels == 3 || kChannels == 4))
     cursor = scaleTwoRowsPixelsWasm<kChannels>(out, first, second, plan, &done);
   for (int k = 0; k < 2; ++k) {
     finishRow<Sample, kChannels>(out[k], first[k], done, cursor, plan);
@@ -179,7 +173,7 @@ void scaleTwoRowsPixels(Sample* const (&out)[2], const Sample* const (&first)[2]
 
 template <typename Sample, int kChannels>
 ScaleTwoRowsKernelOf<Sample> scaleTwoRowsKernelFor(const RowPlan& plan) {
-  if constexpr (sizeof(Sample) == 1 && (kChannels == 3 || kChannels == 4))
+  if constexpr (kWasmSimd128 && sizeof(Sample) == 1 && (kChannels == 3 || kChannels == 4))
     if (twoRowsPixelsWasmFit(plan)) return scaleTwoRowsPixels<Sample, kChannels>;
   return nullptr;
 }
@@ -187,9 +181,9 @@ ScaleTwoRowsKernelOf<Sample> scaleTwoRowsKernelFor(const RowPlan& plan) {
 template <typename Sample, int kChannels>
 int scaleBelowAndAverageStreamedPixels(Sample* scan, Sample* ahead, const Sample* srcBelow,
                                        Sample* out, Sample* outBelow, const RowPlan& plan) {
-  if constexpr (kWordPixels<Sample, kChannels>)
-    if (plan.route == RowRoute::Lanes) {
-      if (plan.pixelLanes.groupPixels == 16)
+  if constexpr (kX86 && kFourBytePixels<Sample, kChannels>)
+    if (plan.route == RowRoute::Lanes || plan.route == RowRoute::WideLanes) {
+      if (plan.route == RowRoute::WideLanes)
         return scaleBelowAndAverageStreamedLanesAvx512<Sample, kChannels>(scan, ahead, srcBelow,
                                                                           out, outBelow, plan);
       return scaleBelowAndAverageStreamedLanesAvx2<Sample, kChannels>(scan, ahead, srcBelow, out,

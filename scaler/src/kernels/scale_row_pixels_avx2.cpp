@@ -1,6 +1,5 @@
-// The Gathers route of the pixel kernels, for x86 CPUs with AVX2: 8-bit
-// pixels of 2 to 4 channels. (For 16-bit pixels the cursors measured
-// faster than gathers.)
+// The PixelCursors route of the pixel kernels, for x86 CPUs with AVX2: 8-bit
+// pixels of 2 to 4 channels.
 //
 // Eight cursors in 32-bit lanes, stepped eight pixels at a time, give the
 // byte offset of each destination pixel's source pixel and of its blend
@@ -9,11 +8,10 @@
 // floor mean of bytes blends them, and a byte shuffle keeps the pixel's
 // own bytes of each container. A container wider than its pixel reads a
 // byte or two past it, so groups run only while every such read stays in
-// the row (plan.gatherBody).
+// the row (columnsOf<PixelCursorPlan>(plan).body).
 #include "avx2_common.h"
 #include "row_kernels.h"
 
-#if defined(__x86_64__) || defined(__i386__)
 
 #define KERNEL AVX2
 
@@ -54,8 +52,8 @@ struct PixelStore {
   __m256i pick, join, keep;
 };
 
-// The 4-byte containers at eight byte offsets, loaded one by one: on AMD's
-// Zen 3 that takes half the time of vpgatherdd.
+// The 4-byte containers at eight byte offsets, loaded one by one, which is
+// faster than vpgatherdd.
 KERNEL inline __m256i containersAt(const uint8_t* src, __m256i offsets) {
   alignas(32) int32_t at[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(at), offsets);
@@ -65,20 +63,20 @@ KERNEL inline __m256i containersAt(const uint8_t* src, __m256i offsets) {
 }
 
 template <int kPixel>
-KERNEL RowCursor gatherGroups(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
+KERNEL RowCursor pixelCursorGroups(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
   __m256i positions =
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.shufflePositions));
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columnsOf<PixelCursorPlan>(plan).positions));
   __m256i fractions =
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.shuffleFractions));
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columnsOf<PixelCursorPlan>(plan).fractions));
   const __m256i lastBelowThreshold = _mm256_set1_epi32(plan.steps.threshold - 1);
-  const __m256i lastBelowCarry = _mm256_set1_epi32(plan.dstWidth - plan.groupFraction - 1);
+  const __m256i lastBelowCarry = _mm256_set1_epi32(plan.dstWidth - columnsOf<PixelCursorPlan>(plan).groupFraction - 1);
   const __m256i width = _mm256_set1_epi32(plan.dstWidth);
-  const __m256i whole = _mm256_set1_epi32(plan.groupWhole);
-  const __m256i fraction = _mm256_set1_epi32(plan.groupFraction);
+  const __m256i whole = _mm256_set1_epi32(columnsOf<PixelCursorPlan>(plan).groupWhole);
+  const __m256i fraction = _mm256_set1_epi32(columnsOf<PixelCursorPlan>(plan).groupFraction);
   const __m256i pixelBytes = _mm256_set1_epi32(kPixel);
   const PixelStore<kPixel> pixels;
   int i = 0;
-  for (; i + 8 <= plan.gatherBody; i += 8) {
+  for (; i + 8 <= columnsOf<PixelCursorPlan>(plan).body; i += 8) {
     const __m256i averages = _mm256_cmpgt_epi32(fractions, lastBelowThreshold);
     const __m256i partners = _mm256_sub_epi32(positions, averages);
     const __m256i first = containersAt(src, _mm256_mullo_epi32(positions, pixelBytes));
@@ -96,20 +94,11 @@ KERNEL RowCursor gatherGroups(uint8_t* dst, const uint8_t* src, const RowPlan& p
 }  // namespace
 
 template <int kChannels>
-RowCursor scaleRowGathersAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
-  return gatherGroups<kChannels>(dst, src, plan, done);
+RowCursor scaleRowPixelCursorsAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
+  return pixelCursorGroups<kChannels>(dst, src, plan, done);
 }
 
-#else
 
-template <int kChannels>
-RowCursor scaleRowGathersAvx2(uint8_t*, const uint8_t*, const RowPlan&, int* done) {
-  *done = 0;
-  return {0, 0};
-}
-
-#endif
-
-template RowCursor scaleRowGathersAvx2<2>(uint8_t*, const uint8_t*, const RowPlan&, int*);
-template RowCursor scaleRowGathersAvx2<3>(uint8_t*, const uint8_t*, const RowPlan&, int*);
-template RowCursor scaleRowGathersAvx2<4>(uint8_t*, const uint8_t*, const RowPlan&, int*);
+template RowCursor scaleRowPixelCursorsAvx2<2>(uint8_t*, const uint8_t*, const RowPlan&, int*);
+template RowCursor scaleRowPixelCursorsAvx2<3>(uint8_t*, const uint8_t*, const RowPlan&, int*);
+template RowCursor scaleRowPixelCursorsAvx2<4>(uint8_t*, const uint8_t*, const RowPlan&, int*);

@@ -18,7 +18,6 @@
 #include "avx512_common.h"
 #include "row_kernels.h"
 
-#if defined(__x86_64__)
 
 namespace {
 
@@ -29,7 +28,7 @@ using avx512::storePacked;
 
 // Chunk c of a source row, its averaged pixels blended in.
 template <typename Sample>
-AVX512 inline __m512i chunkSamples(const uint8_t* src, const PixelBytePlan& bytes, long long rowBytes,
+AVX512 inline __m512i chunkSamples(const uint8_t* src, const ByteMapPlan& bytes, long long rowBytes,
                                    int c) {
   const long long start = static_cast<long long>(c) * 64;
   const __m512i here = loadInRow(src + start, rowBytes - start);
@@ -43,7 +42,7 @@ AVX512 inline __m512i chunkSamples(const uint8_t* src, const PixelBytePlan& byte
 template <typename Sample, bool kPair>
 AVX512 void compressBytes(uint8_t* dst, uint8_t* below, const uint8_t* src, const uint8_t* srcBelow,
                           const RowPlan& plan) {
-  const PixelBytePlan& bytes = plan.pixelBytes;
+  const ByteMapPlan& bytes = columnsOf<ByteMapPlan>(plan);
   const long long rowBytes = static_cast<long long>(plan.srcWidth) * bytes.pixelBytes;
   const long long dstBytes = static_cast<long long>(plan.dstWidth) * bytes.pixelBytes;
   long long at = 0;
@@ -64,7 +63,7 @@ AVX512 void compressBytes(uint8_t* dst, uint8_t* below, const uint8_t* src, cons
 
 template <typename Sample>
 AVX512 void permuteBytes(uint8_t* dst, const uint8_t* src, const RowPlan& plan) {
-  const PixelBytePlan& bytes = plan.pixelBytes;
+  const ByteMapPlan& bytes = columnsOf<ByteMapPlan>(plan);
   const long long rowBytes = static_cast<long long>(plan.srcWidth) * bytes.pixelBytes;
   const long long bodyBytes = static_cast<long long>(plan.steps.bodyLength) * bytes.pixelBytes;
   const __m512i step = _mm512_set1_epi8(static_cast<char>(bytes.pixelBytes));
@@ -107,17 +106,6 @@ void scaleRowPixelsPermute(Sample* dst, const Sample* src, const RowPlan& plan) 
                        plan);
 }
 
-#else
-
-// Never routed to without AVX-512.
-template <typename Sample>
-void scaleRowPixelsCompress(Sample*, const Sample*, const RowPlan&) {}
-template <typename Sample>
-void scaleRowPairPixelsCompress(Sample*, Sample*, const Sample*, const Sample*, const RowPlan&) {}
-template <typename Sample>
-void scaleRowPixelsPermute(Sample*, const Sample*, const RowPlan&) {}
-
-#endif
 
 template void scaleRowPixelsCompress(uint8_t*, const uint8_t*, const RowPlan&);
 template void scaleRowPixelsCompress(uint16_t*, const uint16_t*, const RowPlan&);

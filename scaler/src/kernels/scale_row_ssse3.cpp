@@ -1,38 +1,29 @@
-// The Shuffles route of the fast row kernel, for x86 CPUs with SSSE3.
-#include "row_kernels.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-
+// The Shuffles route and the halving of the SSSE3 level.
 #include <immintrin.h>
 
-#include <algorithm>
 #include <cstring>
 
-namespace {
-#define KERNEL __attribute__((target("ssse3")))
+#include "row_kernels.h"
+
+namespace ssse3 {
+#define VECTOR_FN __attribute__((target("ssse3"))) inline
+#include "vector_x86_128.inc"
 #include "shuffle_groups.inc"
-#undef KERNEL
-}  // namespace
+#undef VECTOR_FN
+}  // namespace ssse3
 
-RowCursor scaleRowShuffles(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
-  return shuffleRows<false>(dst, nullptr, src, nullptr, plan, done);
+const RouteKernels kShufflesSsse3 = {ssse3::scaleRowShuffles, ssse3::scaleRowPairShuffles};
+
+// Halving keeps the even bytes: 16 samples from 32 by masking and packing.
+int pickEverySecondSse2(uint8_t* dst, const uint8_t* src, int count) {
+  int i = 0;
+  const __m128i evenBytes = _mm_set1_epi16(0x00FF);
+  for (; i + 16 <= count; i += 16) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_packus_epi16(_mm_and_si128(first, evenBytes),
+                                      _mm_and_si128(second, evenBytes)));
+  }
+  return i;
 }
-
-RowCursor scaleRowPairShuffles(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
-                               const uint8_t* srcBelow, const RowPlan& plan, int* done) {
-  return shuffleRows<true>(scan, ahead, src, srcBelow, plan, done);
-}
-
-#else
-
-RowCursor scaleRowShuffles(uint8_t*, const uint8_t*, const RowPlan&, int* done) {
-  *done = 0;
-  return {0, 0};
-}
-RowCursor scaleRowPairShuffles(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
-                               const RowPlan&, int* done) {
-  *done = 0;
-  return {0, 0};
-}
-
-#endif

@@ -14,121 +14,15 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__wasm_simd128__)
-
 #include <wasm_simd128.h>
 
 namespace {
 
-// floor((a + b) / 2) per byte: the rounding mean less the bit it rounded.
-inline v128_t floorMean(v128_t a, v128_t b) {
-  return wasm_i8x16_sub(wasm_u8x16_avgr(a, b),
-                        wasm_v128_and(wasm_v128_xor(a, b), wasm_i8x16_splat(1)));
-}
+#define VECTOR_FN inline
+#include "vector_wasm_simd128.inc"
+#include "shuffle_groups.inc"
 
-template <int kWindow>
-inline v128_t pick(const uint8_t* window, v128_t offsets) {
-  const v128_t first = wasm_i8x16_swizzle(wasm_v128_load(window), offsets);
-  if constexpr (kWindow == 16) {
-    return first;
-  } else {
-    const v128_t second =
-        wasm_i8x16_swizzle(wasm_v128_load(window + 16), wasm_i8x16_sub(offsets, wasm_i8x16_splat(16)));
-    return wasm_v128_or(first, second);
-  }
-}
-
-template <int kWindow>
-inline v128_t scaleGroup(const uint8_t* src, v128_t offsets, v128_t partners) {
-  return floorMean(pick<kWindow>(src, offsets), pick<kWindow>(src, partners));
-}
-
-template <int kGroup>
-inline void store(uint8_t* dst, v128_t samples) {
-  if constexpr (kGroup == 16) {
-    wasm_v128_store(dst, samples);
-  } else if constexpr (kGroup == 8) {
-    const uint64_t eight = wasm_i64x2_extract_lane(samples, 0);
-    std::memcpy(dst, &eight, sizeof eight);
-  } else {
-    const uint32_t four = static_cast<uint32_t>(wasm_i32x4_extract_lane(samples, 0));
-    std::memcpy(dst, &four, sizeof four);
-  }
-}
-
-inline v128_t lanesFrom(const int32_t* values) {
-  return wasm_i16x8_narrow_i32x4(wasm_v128_load(values), wasm_v128_load(values + 4));
-}
-
-inline int firstLane(v128_t lanes) { return wasm_i16x8_extract_lane(lanes, 0); }
-
-// Scales `src` into `dst` group by group; with kPair it also scales
-// `srcBelow` into `below` and leaves in `dst` the average of the two.
-template <int kGroup, int kWindow, bool kPair>
-RowCursor shuffleGroups(uint8_t* dst, uint8_t* below, const uint8_t* src, const uint8_t* srcBelow,
-                        const RowPlan& plan, int* done) {
-  constexpr int kVectors = (kGroup + 7) / 8;
-  v128_t positions[2], fractions[2];
-  for (int v = 0; v < kVectors; ++v) {
-    positions[v] = lanesFrom(plan.shufflePositions + 8 * v);
-    fractions[v] = lanesFrom(plan.shuffleFractions + 8 * v);
-  }
-  // The fraction never reaches dstWidth, so a larger threshold is "never".
-  const v128_t lastBelowThreshold =
-      wasm_i16x8_splat(static_cast<int16_t>(std::min(plan.steps.threshold, plan.dstWidth) - 1));
-  const v128_t lastBelowCarry =
-      wasm_i16x8_splat(static_cast<int16_t>(plan.dstWidth - plan.groupFraction - 1));
-  const v128_t width = wasm_i16x8_splat(static_cast<int16_t>(plan.dstWidth));
-  const v128_t groupWhole = wasm_i16x8_splat(static_cast<int16_t>(plan.groupWhole));
-  const v128_t groupFraction = wasm_i16x8_splat(static_cast<int16_t>(plan.groupFraction));
-
-  int i = 0;
-  for (; i + kGroup <= plan.steps.bodyLength; i += kGroup) {
-    const int base = firstLane(positions[0]);
-    if (base + kWindow > plan.srcWidth) break;  // the loads would pass the row
-    const v128_t baseVector = wasm_i16x8_splat(static_cast<int16_t>(base));
-    v128_t offsets[2] = {wasm_i16x8_splat(0), wasm_i16x8_splat(0)};
-    v128_t partners[2] = {wasm_i16x8_splat(0), wasm_i16x8_splat(0)};
-    for (int v = 0; v < kVectors; ++v) {
-      offsets[v] = wasm_i16x8_sub(positions[v], baseVector);
-      // All ones (-1) where the sample averages: subtracting it adds one.
-      partners[v] = wasm_i16x8_sub(offsets[v], wasm_i16x8_gt(fractions[v], lastBelowThreshold));
-    }
-    const v128_t packedOffsets = wasm_u8x16_narrow_i16x8(offsets[0], offsets[1]);
-    const v128_t packedPartners = wasm_u8x16_narrow_i16x8(partners[0], partners[1]);
-    v128_t out = scaleGroup<kWindow>(src + base, packedOffsets, packedPartners);
-    if constexpr (kPair) {
-      const v128_t outBelow = scaleGroup<kWindow>(srcBelow + base, packedOffsets, packedPartners);
-      store<kGroup>(below + i, outBelow);
-      out = floorMean(out, outBelow);
-    }
-    store<kGroup>(dst + i, out);
-
-    // Add the group's step; on a carry take dstWidth off the fraction
-    // before adding, so that no lane passes 2 x dstWidth.
-    for (int v = 0; v < kVectors; ++v) {
-      const v128_t carry = wasm_i16x8_gt(fractions[v], lastBelowCarry);
-      fractions[v] =
-          wasm_i16x8_add(fractions[v], wasm_i16x8_sub(groupFraction, wasm_v128_and(carry, width)));
-      positions[v] = wasm_i16x8_sub(wasm_i16x8_add(positions[v], groupWhole), carry);
-    }
-  }
-  *done = i;
-  return {firstLane(positions[0]), firstLane(fractions[0])};
-}
-
-template <bool kPair>
-RowCursor shuffleRows(uint8_t* dst, uint8_t* below, const uint8_t* src, const uint8_t* srcBelow,
-                      const RowPlan& plan, int* done) {
-  if (plan.shuffleWindow == 16)
-    return shuffleGroups<16, 16, kPair>(dst, below, src, srcBelow, plan, done);
-  if (plan.shuffleGroup == 16)
-    return shuffleGroups<16, 32, kPair>(dst, below, src, srcBelow, plan, done);
-  if (plan.shuffleGroup == 8) return shuffleGroups<8, 32, kPair>(dst, below, src, srcBelow, plan, done);
-  return shuffleGroups<4, 32, kPair>(dst, below, src, srcBelow, plan, done);
-}
-
-// Pixels of kPixel bytes (2 to 4), the Gathers route's cursors: eight
+// Pixels of kPixel bytes (2 to 4), the PixelCursors route's cursors: eight
 // destination pixels a step, in two groups of four, each group from a
 // 32-byte window that starts at its first pixel. The cursors, in 32-bit
 // lanes, give each pixel's offset in its window and its blend partner's
@@ -178,15 +72,15 @@ struct PixelGroups {
     if (!fits(plan)) return {0, 0};
     v128_t positions[2], fractions[2];
     for (int v = 0; v < 2; ++v) {
-      positions[v] = wasm_v128_load(plan.shufflePositions + 4 * v);
-      fractions[v] = wasm_v128_load(plan.shuffleFractions + 4 * v);
+      positions[v] = wasm_v128_load(columnsOf<PixelCursorPlan>(plan).positions + 4 * v);
+      fractions[v] = wasm_v128_load(columnsOf<PixelCursorPlan>(plan).fractions + 4 * v);
     }
     const v128_t lastBelowThreshold =
         wasm_i32x4_splat(std::min(plan.steps.threshold, plan.dstWidth) - 1);
-    const v128_t lastBelowCarry = wasm_i32x4_splat(plan.dstWidth - plan.groupFraction - 1);
+    const v128_t lastBelowCarry = wasm_i32x4_splat(plan.dstWidth - columnsOf<PixelCursorPlan>(plan).groupFraction - 1);
     const v128_t width = wasm_i32x4_splat(plan.dstWidth);
-    const v128_t groupWhole = wasm_i32x4_splat(plan.groupWhole);
-    const v128_t groupFraction = wasm_i32x4_splat(plan.groupFraction);
+    const v128_t groupWhole = wasm_i32x4_splat(columnsOf<PixelCursorPlan>(plan).groupWhole);
+    const v128_t groupFraction = wasm_i32x4_splat(columnsOf<PixelCursorPlan>(plan).groupFraction);
     const v128_t sixteen = wasm_i8x16_splat(16);
     int i = 0;
     for (; i + 8 <= plan.steps.bodyLength; i += 8) {
@@ -235,28 +129,28 @@ inline void storeWords(uint8_t* out, v128_t pixels) {
 }
 
 // Pixels of 4 bytes, or of 3 read as the 4-byte words that hold them, for
-// rows that no window fits (strong shrinks): kRowLanes interleaved cursors
+// rows that no window fits (strong shrinks): kWalkers interleaved cursors
 // load each pixel's word and its partner's (the same word where it does
 // not average) into the lanes of two vectors, one floor mean for the four,
-// one store (of the 12 bytes of four 3-byte pixels). Within plan.gatherBody
+// one store (of the 12 bytes of four 3-byte pixels). Within columnsOf<PixelCursorPlan>(plan).body
 // every word lies inside the row. What takes it: rows that the neighbour
 // map leaves out (rows wider than 65536 pixels, rows too short for one
 // group).
 template <int kPixel, bool kPair>
 RowCursor scaleRowWords(uint8_t* dst, uint8_t* below, const uint8_t* src, const uint8_t* srcBelow,
                         const RowPlan& plan, int* done) {
-  static_assert(kRowLanes == 4, "one vector of four words a step");
-  const int end = kPixel == 4 ? plan.steps.bodyLength : plan.gatherBody;
-  const int covered = end - end % kRowLanes;
+  static_assert(kWalkers == 4, "one vector of four words a step");
+  const int end = kPixel == 4 ? plan.steps.bodyLength : columnsOf<PixelCursorPlan>(plan).body;
+  const int covered = end - end % kWalkers;
   const int threshold = plan.steps.threshold;
-  const int carryAt = plan.dstWidth - plan.laneFraction;
-  const std::ptrdiff_t whole = plan.laneWhole;
+  const int carryAt = plan.dstWidth - plan.walkerFraction;
+  const std::ptrdiff_t whole = plan.walkerWhole;
   // The row below's pixels lie this far from the row's.
   const std::ptrdiff_t down = kPair ? srcBelow - src : 0;
-  RowCursor lanes[kRowLanes];
-  std::copy(plan.laneStarts, plan.laneStarts + kRowLanes, lanes);
+  RowCursor lanes[kWalkers];
+  std::copy(plan.walkerStarts, plan.walkerStarts + kWalkers, lanes);
   // The words (and partners) of four pixels, of the row and the row below.
-  auto load = [](const uint8_t* const (&at)[kRowLanes], std::ptrdiff_t by) {
+  auto load = [](const uint8_t* const (&at)[kWalkers], std::ptrdiff_t by) {
     v128_t lanesOf = wasm_i32x4_splat(0);
     lanesOf = wasm_v128_load32_lane(at[0] + by, lanesOf, 0);
     lanesOf = wasm_v128_load32_lane(at[1] + by, lanesOf, 1);
@@ -264,10 +158,10 @@ RowCursor scaleRowWords(uint8_t* dst, uint8_t* below, const uint8_t* src, const 
     lanesOf = wasm_v128_load32_lane(at[3] + by, lanesOf, 3);
     return lanesOf;
   };
-  for (int i = 0; i < covered; i += kRowLanes) {
-    const uint8_t* at[kRowLanes];
-    const uint8_t* partner[kRowLanes];
-    for (int lane = 0; lane < kRowLanes; ++lane) {
+  for (int i = 0; i < covered; i += kWalkers) {
+    const uint8_t* at[kWalkers];
+    const uint8_t* partner[kWalkers];
+    for (int lane = 0; lane < kWalkers; ++lane) {
       RowCursor& cursor = lanes[lane];
       at[lane] = src + cursor.position * kPixel;
       partner[lane] = at[lane] + (cursor.fraction >= threshold) * kPixel;
@@ -276,7 +170,7 @@ RowCursor scaleRowWords(uint8_t* dst, uint8_t* below, const uint8_t* src, const 
         cursor.fraction -= carryAt;
         ++cursor.position;
       } else {
-        cursor.fraction += plan.laneFraction;
+        cursor.fraction += plan.walkerFraction;
       }
     }
     v128_t row = load(at, 0);
@@ -298,11 +192,11 @@ RowCursor scaleRowWords(uint8_t* dst, uint8_t* below, const uint8_t* src, const 
 // is source pixel i x wholeStep, never averaged, so the four words of a
 // step lie a fixed stride apart and no cursor is kept; with kPair the row
 // below from the same places, and the mean of the two rows. As in
-// scaleRowWords, within plan.gatherBody every word lies inside the row.
+// scaleRowWords, within columnsOf<PixelCursorPlan>(plan).body every word lies inside the row.
 template <int kPixel, bool kPair>
 RowCursor pickPixelWords(uint8_t* dst, uint8_t* below, const uint8_t* src, const uint8_t* srcBelow,
                          const RowPlan& plan, int* done) {
-  const int end = kPixel == 4 ? plan.steps.bodyLength : plan.gatherBody;
+  const int end = kPixel == 4 ? plan.steps.bodyLength : columnsOf<PixelCursorPlan>(plan).body;
   const int covered = end - end % 4;
   const std::ptrdiff_t stride = plan.steps.wholeStep * kPixel;
   const std::ptrdiff_t down = kPair ? srcBelow - src : 0;
@@ -406,7 +300,7 @@ RowCursor scaleRowNeighbours(uint8_t* dst, uint8_t* below, const uint8_t* src,
                              const uint8_t* srcBelow, const RowPlan& plan, int* done,
                              uint8_t* mean = nullptr, const uint8_t* upper = nullptr) {
   using Pixels = NeighbourPixels<kPixel>;
-  const PixelSwizzlePlan& map = plan.pixelSwizzles;
+  const PixelSwizzlePlan& map = columnsOf<PixelCursorPlan>(plan).swizzles;
   const int groups = map.neighbourGroups;  // kept in a local: the stores may alias the map
   const int32_t* at = map.bases.data();
   const int32_t* const end = at + 8 * groups;
@@ -451,7 +345,7 @@ RowCursor scaleTwoRowsNeighbours(uint8_t* const (&out)[2], const uint8_t* const 
                                  const uint8_t* const (&second)[2], const RowPlan& plan,
                                  int* done) {
   using Pixels = NeighbourPixels<kPixel>;
-  const PixelSwizzlePlan& map = plan.pixelSwizzles;
+  const PixelSwizzlePlan& map = columnsOf<PixelCursorPlan>(plan).swizzles;
   const int groups = map.neighbourGroups;  // kept in a local: the stores may alias the map
   const int32_t* at = map.bases.data();
   const int32_t* const end = at + 8 * groups;
@@ -492,7 +386,7 @@ RowCursor scaleTwoRowsNeighbours(uint8_t* const (&out)[2], const uint8_t* const 
 template <int kPixel, bool kInto>
 RowCursor scaleRowSwizzles(uint8_t* dst, const uint8_t* src, uint8_t* mean, const uint8_t* upper,
                            const RowPlan& plan, int* done) {
-  const PixelSwizzlePlan& map = plan.pixelSwizzles;
+  const PixelSwizzlePlan& map = columnsOf<PixelCursorPlan>(plan).swizzles;
   const v128_t sixteen = wasm_i8x16_splat(16);
   const int32_t* bases = map.bases.data();
   const uint8_t* indices = map.indices.data();
@@ -580,10 +474,10 @@ RowCursor scaleRowPixelsWasm(uint8_t* dst, const uint8_t* src, const RowPlan& pl
   const BresenhamSteps& steps = plan.steps;
   if (steps.wholeStep == 2 && steps.fractionStep == 0 && steps.threshold > 0)
     return halvePixels<kChannels>(dst, src, plan, done);
-  if (plan.pixelSwizzles.groups > 0)
+  if (columnsOf<PixelCursorPlan>(plan).swizzles.groups > 0)
     return scaleRowSwizzles<kChannels, false>(dst, src, nullptr, nullptr, plan, done);
   if constexpr (kChannels >= 3) {
-    if (plan.pixelSwizzles.neighbourGroups > 0)
+    if (columnsOf<PixelCursorPlan>(plan).swizzles.neighbourGroups > 0)
       return scaleRowNeighbours<kChannels, false>(dst, nullptr, src, nullptr, plan, done);
     if (!PixelGroups<kChannels>::fits(plan))
       return scaleRowWordsFor<kChannels, false>(dst, nullptr, src, nullptr, plan, done);
@@ -598,9 +492,9 @@ RowCursor scaleRowPairPixelsWasm(uint8_t* scan, uint8_t* ahead, const uint8_t* s
   const BresenhamSteps& steps = plan.steps;
   const bool halving = steps.wholeStep == 2 && steps.fractionStep == 0 && steps.threshold > 0;
   if constexpr (kChannels >= 3) {
-    if (!halving && plan.pixelSwizzles.neighbourGroups > 0)
+    if (!halving && columnsOf<PixelCursorPlan>(plan).swizzles.neighbourGroups > 0)
       return scaleRowNeighbours<kChannels, true>(scan, ahead, src, srcBelow, plan, done);
-    if (!halving && plan.pixelSwizzles.groups == 0 && !PixelGroups<kChannels>::fits(plan))
+    if (!halving && columnsOf<PixelCursorPlan>(plan).swizzles.groups == 0 && !PixelGroups<kChannels>::fits(plan))
       return scaleRowWordsFor<kChannels, true>(scan, ahead, src, srcBelow, plan, done);
   }
   return {0, 0};
@@ -613,10 +507,10 @@ RowCursor scaleBelowAndAverageIntoPixelsWasm(uint8_t* out, uint8_t* lower, const
   *done = 0;
   const BresenhamSteps& steps = plan.steps;
   const bool halving = steps.wholeStep == 2 && steps.fractionStep == 0 && steps.threshold > 0;
-  if (!halving && plan.pixelSwizzles.groups > 0)
+  if (!halving && columnsOf<PixelCursorPlan>(plan).swizzles.groups > 0)
     return scaleRowSwizzles<kChannels, true>(lower, srcBelow, out, upper, plan, done);
   if constexpr (kChannels >= 3) {
-    if (!halving && plan.pixelSwizzles.neighbourGroups > 0)
+    if (!halving && columnsOf<PixelCursorPlan>(plan).swizzles.neighbourGroups > 0)
       return scaleRowNeighbours<kChannels, false, true>(lower, nullptr, srcBelow, nullptr, plan,
                                                         done, out, upper);
   }
@@ -648,14 +542,7 @@ RowCursor scaleTwoRowsPixelsWasm(uint8_t* const (&out)[2], const uint8_t* const 
   return {0, 0};
 }
 
-RowCursor scaleRowShufflesWasm(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
-  return shuffleRows<false>(dst, nullptr, src, nullptr, plan, done);
-}
-
-RowCursor scaleRowPairShufflesWasm(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
-                                   const uint8_t* srcBelow, const RowPlan& plan, int* done) {
-  return shuffleRows<true>(scan, ahead, src, srcBelow, plan, done);
-}
+const RouteKernels kShufflesWasmSimd128 = {scaleRowShuffles, scaleRowPairShuffles};
 
 int pickEverySecondWasm(uint8_t* dst, const uint8_t* src, int count) {
   int i = 0;
@@ -668,141 +555,6 @@ int pickEverySecondWasm(uint8_t* dst, const uint8_t* src, int count) {
   return i;
 }
 
-#else
-
-// Never routed to off WebAssembly with SIMD.
-RowCursor scaleRowShufflesWasm(uint8_t*, const uint8_t*, const RowPlan&, int* done) {
-  *done = 0;
-  return {0, 0};
-}
-RowCursor scaleRowPairShufflesWasm(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
-                                   const RowPlan&, int* done) {
-  *done = 0;
-  return {0, 0};
-}
-int pickEverySecondWasm(uint8_t*, const uint8_t*, int) { return 0; }
-template <int kChannels>
-RowCursor scaleRowPixelsWasm(uint8_t*, const uint8_t*, const RowPlan&, int* done) {
-  *done = 0;
-  return {0, 0};
-}
-template <int kChannels>
-RowCursor scaleRowPairPixelsWasm(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
-                                 const RowPlan&, int* done) {
-  *done = 0;
-  return {0, 0};
-}
-template <int kChannels>
-RowCursor scaleBelowAndAverageIntoPixelsWasm(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
-                                             const RowPlan&, int* done) {
-  *done = 0;
-  return {0, 0};
-}
-template <int kChannels>
-RowCursor scaleTwoRowsPixelsWasm(uint8_t* const (&)[2], const uint8_t* const (&)[2],
-                                 const uint8_t* const (&)[2], const RowPlan&, int* done) {
-  *done = 0;
-  return {0, 0};
-}
-
-#endif
-
-bool twoRowsPixelsWasmFit(const RowPlan& plan) {
-#if defined(__wasm_simd128__)
-  return plan.level == SimdLevel::WasmSimd128 && plan.route == RowRoute::Gathers &&
-         plan.pixelSwizzles.groups == 0 && plan.pixelSwizzles.neighbourGroups > 0;
-#else
-  (void)plan;
-  return false;
-#endif
-}
-
-namespace {
-
-// The map of scaleRowNeighbours: for shrinks of 3- and 4-byte pixels that
-// no 16-byte window of four pixels fits and that average somewhere (a
-// whole factor takes the word loads). Faster than the 32-byte windows of
-// PixelGroups at every such width, as it has a pass for a row and the row
-// below. Only groups whose 8-byte loads lie inside the row; the cursor
-// after them.
-constexpr uint32_t kNoLane = 0;
-
-void planPixelNeighbours(RowPlan& plan, int pixelBytes) {
-  PixelSwizzlePlan& map = plan.pixelSwizzles;
-  if (pixelBytes < 3) return;
-  if (plan.steps.fractionStep == 0 && plan.steps.threshold > 0) return;
-  const int most = plan.steps.bodyLength / 4;
-  const long long rowBytes = static_cast<long long>(plan.srcWidth) * pixelBytes;
-  map.bases.assign(static_cast<std::size_t>(most) * 8, 0);
-  // The pixel's bytes in its 32-bit lane.
-  const uint32_t lane = pixelBytes == 4 ? 0xffffffffu : 0x00ffffffu;
-  BresenhamCursor cursor(plan.steps, plan.dstWidth);
-  for (int g = 0; g < most; ++g) {
-    int32_t* at = map.bases.data() + static_cast<std::size_t>(g) * 8;
-    const std::ptrdiff_t first = cursor.position;
-    const int firstFraction = cursor.fraction;
-    for (int k = 0; k < 4; ++k) {
-      at[k] = static_cast<int32_t>(cursor.position * pixelBytes);
-      std::memcpy(at + 4 + k, cursor.averages() ? &lane : &kNoLane, 4);
-      cursor.step();
-    }
-    // The last pixel lies furthest on, and later groups further still.
-    if (static_cast<long long>(at[3]) + 8 > rowBytes) {
-      cursor.position = first;
-      cursor.fraction = firstFraction;
-      break;
-    }
-    map.neighbourGroups = g + 1;
-  }
-  map.after = {cursor.position, cursor.fraction};
-}
-
-}  // namespace
-
-// Groups of 4 destination pixels from within one 16-byte window: their
-// pixels lie within floor((3 x srcWidth + dstWidth - 1) / dstWidth) + 1
-// source pixels, four in any enlargement, which with their means fit the
-// window; five in a shrink to three quarters (3-byte pixels).
-void planPixelSwizzles(RowPlan& plan, int pixelBytes) {
-  PixelSwizzlePlan& map = plan.pixelSwizzles;
-  map.groups = 0;
-  map.neighbourGroups = 0;
-  map.after = {0, 0};
-  // The map takes 5 bytes a pixel: none for rows wider than any frame.
-  if (plan.dstWidth > (1 << 16) || pixelBytes < 2 || pixelBytes > 4) return;
-  auto reach = [&](int pixels) {
-    return ((pixels - 1LL) * plan.srcWidth + plan.dstWidth - 1) / plan.dstWidth + 1;
-  };
-  // Four pixels that no window holds come only in shrinks: those take the
-  // neighbour loads.
-  constexpr int pixels = 4;
-  if (reach(pixels) * pixelBytes > 16) {
-    planPixelNeighbours(plan, pixelBytes);
-    return;
-  }
-  const int most = plan.steps.bodyLength / pixels;
-  const long long rowBytes = static_cast<long long>(plan.srcWidth) * pixelBytes;
-  map.bases.assign(static_cast<std::size_t>(most), 0);
-  map.indices.assign(static_cast<std::size_t>(most) * 16, 0x80);
-  BresenhamCursor cursor(plan.steps, plan.dstWidth);
-  for (int g = 0; g < most; ++g) {
-    const long long base = static_cast<long long>(cursor.position) * pixelBytes;
-    // Both windows inside the row; later groups start further on.
-    if (base + pixelBytes + 16 > rowBytes) break;
-    const std::ptrdiff_t first = cursor.position;
-    uint8_t* places = map.indices.data() + static_cast<std::size_t>(g) * 16;
-    for (int k = 0; k < pixels; ++k) {
-      const long long offset = cursor.position - first;
-      for (int b = 0; b < pixelBytes; ++b)
-        places[k * pixelBytes + b] =
-            static_cast<uint8_t>(offset * pixelBytes + b + (cursor.averages() ? 16 : 0));
-      cursor.step();
-    }
-    map.bases[static_cast<std::size_t>(g)] = static_cast<int32_t>(base);
-    map.groups = g + 1;
-  }
-  map.after = {cursor.position, cursor.fraction};
-}
 
 template RowCursor scaleRowPixelsWasm<2>(uint8_t*, const uint8_t*, const RowPlan&, int*);
 template RowCursor scaleRowPixelsWasm<3>(uint8_t*, const uint8_t*, const RowPlan&, int*);

@@ -1,6 +1,6 @@
 // The walk of one row by cursors, for any sample type and pixel size: the
 // Walkers route of the fast kernels and the ends of the vector routes.
-// Several independent cursors, each covering every kRowLanes-th destination
+// Several independent cursors (walkers), each covering every kWalkers-th destination
 // pixel, break the carry chain of a single fraction so that the CPU can
 // overlap their steps. Averaging is branch-free: the mean of a sample with
 // itself is that sample, so the second pixel is read at position +
@@ -20,18 +20,6 @@ inline void pixelAt(Sample* dst, const Sample* src, const RowCursor& cursor, int
     dst[c] = static_cast<Sample>((static_cast<int>(first[c]) + second[c]) >> 1);
 }
 
-// Moves by `whole` pixels and fraction/dstWidth; carryAt is dstWidth -
-// fraction, so the sum never overflows.
-inline void advance(RowCursor& cursor, std::ptrdiff_t whole, int fraction, int carryAt) {
-  cursor.position += whole;
-  if (cursor.fraction >= carryAt) {
-    cursor.fraction -= carryAt;
-    ++cursor.position;
-  } else {
-    cursor.fraction += fraction;
-  }
-}
-
 // Body pixels from `begin` on by one cursor that stands before `begin`.
 template <typename Sample, int kChannels>
 void walkSingle(Sample* dst, const Sample* src, int begin, RowCursor cursor, const RowPlan& plan) {
@@ -40,27 +28,27 @@ void walkSingle(Sample* dst, const Sample* src, int begin, RowCursor cursor, con
   for (int i = begin; i < steps.bodyLength; ++i) {
     pixelAt<Sample, kChannels>(dst + static_cast<std::ptrdiff_t>(i) * kChannels, src, cursor,
                                steps.threshold);
-    advance(cursor, steps.wholeStep, steps.fractionStep, carryAt);
+    stepCursor(cursor, steps.wholeStep, steps.fractionStep, carryAt);
   }
 }
 
-// Every body pixel by kRowLanes cursors, the last few by one.
+// Every body pixel by kWalkers cursors, the last few by one.
 template <typename Sample, int kChannels>
 void walkInterleaved(Sample* dst, const Sample* src, const RowPlan& plan) {
   const BresenhamSteps& steps = plan.steps;
-  const int covered = steps.bodyLength - steps.bodyLength % kRowLanes;
-  const int laneCarryAt = plan.dstWidth - plan.laneFraction;
-  RowCursor lanes[kRowLanes];
-  std::copy(plan.laneStarts, plan.laneStarts + kRowLanes, lanes);
-  for (int i = 0; i < covered; i += kRowLanes) {
-    for (int lane = 0; lane < kRowLanes; ++lane) {
-      pixelAt<Sample, kChannels>(dst + static_cast<std::ptrdiff_t>(i + lane) * kChannels, src,
-                                 lanes[lane], steps.threshold);
-      advance(lanes[lane], plan.laneWhole, plan.laneFraction, laneCarryAt);
+  const int covered = steps.bodyLength - steps.bodyLength % kWalkers;
+  const int walkerCarryAt = plan.dstWidth - plan.walkerFraction;
+  RowCursor walkers[kWalkers];
+  std::copy(plan.walkerStarts, plan.walkerStarts + kWalkers, walkers);
+  for (int i = 0; i < covered; i += kWalkers) {
+    for (int k = 0; k < kWalkers; ++k) {
+      pixelAt<Sample, kChannels>(dst + static_cast<std::ptrdiff_t>(i + k) * kChannels, src,
+                                 walkers[k], steps.threshold);
+      stepCursor(walkers[k], plan.walkerWhole, plan.walkerFraction, walkerCarryAt);
     }
   }
-  // Lane 0 now stands before pixel `covered`.
-  walkSingle<Sample, kChannels>(dst, src, covered, lanes[0], plan);
+  // Walker 0 now stands before pixel `covered`.
+  walkSingle<Sample, kChannels>(dst, src, covered, walkers[0], plan);
 }
 
 // Copies of the last source pixel after the body.
@@ -77,16 +65,32 @@ void fillTail(Sample* dst, const Sample* src, const RowPlan& plan) {
   }
 }
 
+// The rest of a row after the `done` pixels that a kernel made, by the
+// cursor it left: the body's rest, then the tail.
+template <typename Sample, int kChannels>
+void finishRow(Sample* dst, const Sample* src, int done, RowCursor cursor, const RowPlan& plan) {
+  walkSingle<Sample, kChannels>(dst, src, done, cursor, plan);
+  fillTail<Sample, kChannels>(dst, src, plan);
+}
+
+// The mean of two scaled rows from pixel `done` on, into `out`, which may
+// be `upper`.
+template <typename Sample, int kChannels>
+void meanFrom(Sample* out, const Sample* upper, const Sample* lower, int done,
+              const RowPlan& plan) {
+  const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(done) * kChannels;
+  const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(plan.dstWidth) * kChannels - from;
+  if (out == upper)
+    averageRowsFast(out + from, lower + from, count);
+  else
+    averageRowsIntoFast(out + from, upper + from, lower + from, count);
+}
+
 // The tails of a mean: the tail of the row below, then its mean with the
 // row above's.
 template <typename Sample, int kChannels>
 void meanTail(Sample* out, Sample* lower, const Sample* upper, const Sample* srcBelow,
               const RowPlan& plan) {
   fillTail<Sample, kChannels>(lower, srcBelow, plan);
-  const std::ptrdiff_t body = static_cast<std::ptrdiff_t>(plan.steps.bodyLength) * kChannels;
-  const std::ptrdiff_t tail = static_cast<std::ptrdiff_t>(plan.steps.tailLength) * kChannels;
-  if (out == upper)
-    averageRowsFast(out + body, lower + body, tail);
-  else
-    averageRowsIntoFast(out + body, upper + body, lower + body, tail);
+  meanFrom<Sample, kChannels>(out, upper, lower, plan.steps.bodyLength, plan);
 }

@@ -9,17 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <variant>
 #include <vector>
 
 #include "bresenham_steps.h"
+#include "levels.h"
 #include "simd_level.h"
-
-// A cursor over the source row: the source sample under it and the
-// fraction of a sample beyond, in units of 1/dstWidth.
-struct RowCursor {
-  std::ptrdiff_t position;
-  int fraction;
-};
 
 // The byte maps of the AVX-512 level for pixels of pixelBytes bytes (1, a
 // single sample, to 8), worked out once per plane and sized to the row.
@@ -28,7 +23,7 @@ struct RowCursor {
 // the next pixel. Permute: for each 64 bytes of the destination body, the
 // byte its source window (64 bytes for single samples, 128 for pixels)
 // starts at, each byte's offset in the window, and the bytes that average.
-struct PixelBytePlan {
+struct ByteMapPlan {
   int pixelBytes = 0;
   int chunks = 0;
   std::vector<uint64_t> pickMasks;
@@ -36,6 +31,7 @@ struct PixelBytePlan {
   int groups = 0;
   std::vector<int32_t> groupBases;
   std::vector<uint8_t> groupOffsets;  // 64 per group
+  RowCursor after{0, 0};  // Permute of single samples: the cursor after the body
 };
 
 // The column map of pixels of 2 to 4 bytes as 32-bit lanes (and of 6-byte
@@ -93,8 +89,8 @@ struct PixelSwizzlePlan {
   int neighbourGroups = 0;
 };
 
-// How the fast kernel produces a row; chosen once from the widths and the
-// SIMD level.
+// How the fast kernels make a row; the route table chooses it once per
+// plane from the level, the pixels and the widths.
 enum class RowRoute {
   Copy,          // equal widths
   PickEveryNth,  // shrink by a whole factor, never averaging
@@ -106,13 +102,16 @@ enum class RowRoute {
   Compress,      // AVX-512 shrinks: each 64-byte chunk of the source compressed
   Permute,       // AVX-512 enlargements: 64 samples from one 64-byte window
                  // (64 bytes of pixels from one 128-byte window)
-  Gathers,       // AVX2, AVX-512: 8-bit pixels of 2 to 4 channels, 8 by two gathers
-  Lanes,         // AVX2, AVX-512: pixels of 2 to 4 bytes as 32-bit lanes, by a
-                 // column map (and 6-byte pixels as 64-bit lanes)
+  PixelCursors,  // AVX2, AVX-512 rows too wide for its byte maps, wasm-simd128:
+                 // 8-bit pixels of 2 to 4 channels, 8 at a time by
+                 // cursors in vector lanes
+  Lanes,         // AVX2, AVX-512: pixels of 2 to 4 bytes as 32-bit lanes, 8 a
+                 // group, by a column map (and 6-byte pixels as 64-bit lanes)
+  WideLanes,     // AVX-512: 4-byte pixels as 32-bit lanes, 16 a group
   Walkers,       // anything else: interleaved cursors
 };
 
-inline constexpr int kRowLanes = 4;
+inline constexpr int kWalkers = 4;
 inline constexpr int kMaxGroup = 64;     // samples per group of the widest route
 
 // The chunk maps of AVX2 shrinks of single samples by more than x2, worked
@@ -146,6 +145,39 @@ struct WindowShufflePlan {
   std::vector<uint8_t> partners;  // 32 per group
 };
 
+// The Shuffles route (SSSE3, AVX2, NEON, wasm-simd128, RVV): groups of
+// `group` samples (16, 8 or 4) from windows of `window` bytes (16 or 32);
+// the cursors before samples 0 to 63, and the step of a whole group.
+struct ShufflePlan {
+  int group = 0;
+  int window = 0;
+  int32_t positions[kMaxGroup] = {};
+  int32_t fractions[kMaxGroup] = {};
+  int groupWhole = 0;
+  int groupFraction = 0;
+  bool narrowLanes = false;  // positions and fractions fit 16-bit lanes
+};
+
+// The PixelCursors route (8-bit pixels of 2 to 4 channels, AVX2 and
+// wasm-simd128): the cursors before pixels 0 to 7, the step of 8, and the
+// body pixels that groups may take, whose 4-byte containers stay in the
+// row; at the wasm-simd128 level also its swizzle maps.
+struct PixelCursorPlan {
+  int32_t positions[8] = {};
+  int32_t fractions[8] = {};
+  int groupWhole = 0;
+  int groupFraction = 0;
+  int body = 0;
+  PixelSwizzlePlan swizzles;
+};
+
+// Each route's column maps; the Copy, PickEveryNth and Walkers routes have
+// none.
+using ColumnPlan = std::variant<std::monostate, ShufflePlan, PixelCursorPlan, ByteMapPlan,
+                                PixelLanePlan, ChunkShufflePlan, WindowShufflePlan>;
+
+struct RouteKernels;
+
 // Everything about scaling rows of srcWidth to dstWidth that does not depend
 // on the samples, worked out once per plane rather than once per row.
 struct RowPlan {
@@ -155,47 +187,25 @@ struct RowPlan {
   BresenhamSteps steps;
   SimdLevel level;
   RowRoute route;
-  // Walkers: lane k starts before destination sample k and steps kRowLanes
-  // samples at a time.
-  RowCursor laneStarts[kRowLanes];
-  std::ptrdiff_t laneWhole;
-  int laneFraction;
-  // Shuffles: groups of shuffleGroup samples (16, 8 or 4) from windows of
-  // shuffleWindow bytes (16 or 32); the cursors before samples 0 to 15, and
-  // the step of a whole group.
-  int shuffleGroup;
-  int shuffleWindow;
-  int32_t shufflePositions[kMaxGroup];
-  int32_t shuffleFractions[kMaxGroup];
-  int groupWhole;
-  int groupFraction;
-  bool narrowLanes;  // positions and fractions fit 16-bit lanes
-  // Permute of single samples: the cursor after the body (the maps are in
-  // pixelBytes).
-  RowCursor afterGroups;
-  // Gathers: the cursors before pixels 0 to 7 in shufflePositions and
-  // shuffleFractions, the step of 8 in groupWhole and groupFraction; the
-  // body pixels that the groups may take, whose containers stay in the row.
-  int gatherBody;
-  // The Compress and Permute routes of the AVX-512 level, over bytes: of
-  // single samples, or of pixels of several bytes.
-  PixelBytePlan pixelBytes;
-  // Pixels of 2 to 4 and 6 bytes at the AVX2 level; at the AVX-512 level
-  // 4-byte pixels but in mild shrinks, and the others in shrinks by x2 and
-  // more.
-  PixelLanePlan pixelLanes;
-  // Single samples at the AVX2 level, shrinks by more than x2.
-  ChunkShufflePlan chunkShuffles;
-  // Single samples at the AVX2 level, enlargements.
-  WindowShufflePlan windowShuffles;
-  // 8-bit pixels at the wasm-simd128 level, but in strong shrinks.
-  PixelSwizzlePlan pixelSwizzles;
+  const RouteKernels* kernels;  // the route's own kernels at the plan's level, if any
+  // The interleaved cursors that walk a row where no vector kernel does
+  // (the Walkers route, and rows too short for a route's groups): cursor k
+  // starts before destination pixel k and steps kWalkers pixels at a time.
+  RowCursor walkerStarts[kWalkers];
+  std::ptrdiff_t walkerWhole;
+  int walkerFraction;
+  ColumnPlan columns;
 };
 
-// Both widths at least 1; for the given level (by default the active one).
-// The routes and their tables serve the fast kernels of single 8-bit
-// samples; the plan of pixels of several channels, or of 16-bit samples,
-// takes the Copy or the Walkers route.
+// The column maps of the plan's route; the route must have them.
+template <typename Columns>
+inline const Columns& columnsOf(const RowPlan& plan) {
+  return *std::get_if<Columns>(&plan.columns);
+}
+
+// Both widths at least 1; for the given level (by default the active one),
+// and pixels of `channels` samples of `sampleBytes` bytes (by default single
+// 8-bit samples). The route is the route table's first row that holds.
 RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor);
 RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level);
 RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level, int channels,
@@ -290,7 +300,7 @@ void scaleBelowAndAverageIntoBy(Sample* out, Sample* lower, const Sample* upper,
 }
 
 // Pixels of kChannels samples by the plan's route: Copy, Compress,
-// Permute, Gathers, Lanes or Walkers; and a row with the row below.
+// Permute, PixelCursors, Lanes, WideLanes or Walkers; and a row with the row below.
 template <typename Sample, int kChannels>
 void scaleRowPixels(Sample* dst, const Sample* src, const RowPlan& plan);
 template <typename Sample, int kChannels>
@@ -369,15 +379,15 @@ template <typename Sample, int kChannels>
 int scaleBelowAndAverageStreamedLanesAvx512(Sample* scan, Sample* ahead, const Sample* srcBelow,
                                             Sample* out, Sample* outBelow, const RowPlan& plan);
 
-// The Gathers route: writes the first *done body pixels (a multiple of 8)
+// The PixelCursors route: writes the first *done body pixels (a multiple of 8)
 // and returns the cursor before pixel *done.
 template <int kChannels>
-RowCursor scaleRowGathersAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
+RowCursor scaleRowPixelCursorsAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
 
 // Single 8-bit samples, by the plan's route.
-void scaleRowFast(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
-// scaleRowFast for the rows of one plan, chosen once: for routes where one
-// loop writes the whole row, that loop, without scaleRowFast's dispatch
+void scaleRowSamples(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
+// scaleRowSamples for the rows of one plan, chosen once: for routes where one
+// loop writes the whole row, that loop, without scaleRowSamples's dispatch
 // on every row (as much as the row itself in a small image).
 ScaleRowKernel scaleRowKernelFor(const RowPlan& plan);
 // Straight rows (each destination row one source row, srcStep apart) by a
@@ -385,34 +395,54 @@ ScaleRowKernel scaleRowKernelFor(const RowPlan& plan);
 using ScaleRowsKernel = void (*)(uint8_t* dst, std::ptrdiff_t dstStride, const uint8_t* src,
                                  std::ptrdiff_t srcStep, int rows, const RowPlan& plan);
 ScaleRowsKernel scaleRowsKernelFor(const RowPlan& plan);
-void scaleRowPairFast(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+void scaleRowPairSamples(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
                       const uint8_t* srcBelow, const RowPlan& plan);
-void scaleBelowAndAverageFast(uint8_t* scan, uint8_t* ahead, const uint8_t* srcBelow,
+void scaleBelowAndAverageSamples(uint8_t* scan, uint8_t* ahead, const uint8_t* srcBelow,
                               const RowPlan& plan);
-void scaleBelowAndAverageIntoFast(uint8_t* out, uint8_t* lower, const uint8_t* upper,
+void scaleBelowAndAverageIntoSamples(uint8_t* out, uint8_t* lower, const uint8_t* upper,
                                   const uint8_t* srcBelow, const RowPlan& plan);
 
-// The Shuffles route: writes the first *done body samples (a multiple of
-// plan.shuffleGroup) and returns the cursor before sample *done.
-RowCursor scaleRowShuffles(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
-RowCursor scaleRowPairShuffles(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
-                               const uint8_t* srcBelow, const RowPlan& plan, int* done);
-// The same, 32 bytes at a time.
-RowCursor scaleRowShufflesAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
-RowCursor scaleRowPairShufflesAvx2(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
-                                   const uint8_t* srcBelow, const RowPlan& plan, int* done);
+// The kernels of a route at one level, where the route has its own: the
+// route table names them, and a plan keeps them.
+struct RouteKernels {
+  // Shuffles, Permute: vector groups that leave the rest of the body to the
+  // cursor walk. The first *done body samples of a row, or of a row and the
+  // row below (`scan` their mean), and the cursor before sample *done.
+  RowCursor (*groups)(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) = nullptr;
+  RowCursor (*pairGroups)(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
+                          const uint8_t* srcBelow, const RowPlan& plan, int* done) = nullptr;
+  // PickEveryNth halvings: the even samples of the first 2 x count - 1
+  // source bytes, as many from the start as it takes (a multiple of its
+  // width, or all); returns that number.
+  int (*pickEverySecond)(uint8_t* dst, const uint8_t* src, int count) = nullptr;
+  // Rows whose whole body one loop writes and that have no tail: that
+  // loop, and all the straight rows of a plane at once.
+  void (*wholeRow)(uint8_t* dst, const uint8_t* src, const RowPlan& plan) = nullptr;
+  void (*straightRows)(uint8_t* dst, std::ptrdiff_t dstStride, const uint8_t* src,
+                       std::ptrdiff_t srcStep, int rows, const RowPlan& plan) = nullptr;
+};
 
-// The same on aarch64 with NEON table lookups (16-bit lanes only).
-RowCursor scaleRowShufflesNeon(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
-RowCursor scaleRowPairShufflesNeon(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
-                                   const uint8_t* srcBelow, const RowPlan& plan, int* done);
+// The Shuffles route at each level (one source, vectors/shuffle_groups.inc;
+// at AVX2 two groups a register where they fit), and each level's halving.
+#if SCALER_HAS_X86
+extern const RouteKernels kShufflesSsse3;
+extern const RouteKernels kShufflesAvx2;
+int pickEverySecondSse2(uint8_t* dst, const uint8_t* src, int count);
+#endif
+#if SCALER_HAS_NEON
+extern const RouteKernels kShufflesNeon;
+extern const RouteKernels kHalvingNeon;
+#endif
+#if SCALER_HAS_WASM_SIMD128
+extern const RouteKernels kShufflesWasmSimd128;
+#endif
+#if SCALER_HAS_RVV
+extern const RouteKernels kShufflesRvv;
+extern const RouteKernels kHalvingRvv;
+#endif
 
-// The same in WebAssembly with SIMD (16-bit lanes only), and its halving.
-RowCursor scaleRowShufflesWasm(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
-RowCursor scaleRowPairShufflesWasm(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
-                                   const uint8_t* srcBelow, const RowPlan& plan, int* done);
 int pickEverySecondWasm(uint8_t* dst, const uint8_t* src, int count);
-// The Gathers route there: 8-bit pixels of kChannels bytes by swizzles.
+// The PixelCursors route there: 8-bit pixels of kChannels bytes by swizzles.
 template <int kChannels>
 RowCursor scaleRowPixelsWasm(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
 // A row and the row below there (`ahead` the row below, `scan` their mean),

@@ -2,14 +2,9 @@
 #include <initializer_list>
 #include <utility>
 
-#include "row_kernels.h"
+#include "route_table.h"
 
 namespace {
-
-RowCursor cursorBefore(long long index, int srcWidth, int dstWidth) {
-  const long long exact = index * srcWidth;
-  return {static_cast<std::ptrdiff_t>(exact / dstWidth), static_cast<int>(exact % dstWidth)};
-}
 
 struct ShuffleShape {
   int group;   // samples per group; 0 for none
@@ -33,89 +28,27 @@ ShuffleShape shuffleShapeFor(int srcWidth, int dstWidth, SimdLevel level) {
   return {0, 0};
 }
 
-// The permute route picks 64 samples from one 64-byte window, which every
-// enlargement fits.
-bool permuteFits(int srcWidth, int dstWidth) {
-  return srcWidth < dstWidth && fitsWindow({kMaxGroup, 64}, srcWidth, dstWidth);
-}
-
-RowRoute routeFor(int srcWidth, int dstWidth, const BresenhamSteps& steps, SimdLevel level,
-                  const ShuffleShape& shape) {
-  if (srcWidth == dstWidth) return RowRoute::Copy;
-  // NEON and WebAssembly keep their cursors in 16-bit lanes only.
-  const bool narrow = srcWidth < (1 << 15) - 256 && dstWidth < (1 << 15);
-  if ((level == SimdLevel::Neon || level == SimdLevel::WasmSimd128) && !narrow) return steps.fractionStep == 0 && steps.threshold > 0
-                                                      ? RowRoute::PickEveryNth
-                                                      : RowRoute::Walkers;
-  const bool wholeFactor = steps.fractionStep == 0 && steps.threshold > 0;
-  if (level == SimdLevel::Avx512) {
-    // Halving by packing even bytes beats compressing them.
-    const bool halving = wholeFactor && steps.wholeStep == 2;
-    if (srcWidth > dstWidth && !halving) return RowRoute::Compress;
-    if (permuteFits(srcWidth, dstWidth)) return RowRoute::Permute;
-  }
-  // Beyond x2 a shuffle group's window holds few samples, and beyond x12 a
-  // chunk few more than one: shuffles of whole chunks in between.
-  if (level == SimdLevel::Avx2 && srcWidth > 2LL * dstWidth && srcWidth <= 12LL * dstWidth &&
-      srcWidth >= 31)
-    return RowRoute::ChunkShuffles;
-  if (wholeFactor) return RowRoute::PickEveryNth;
-  if (level == SimdLevel::Avx2 && shape.group == 16 && shape.window == 16 && srcWidth >= 16 &&
-      steps.bodyLength >= 32)
-    return RowRoute::WindowShuffles;
-  if (shape.group > 0) return RowRoute::Shuffles;
-  return RowRoute::Walkers;
-}
-
-// Pixels of several samples: 32-bit lanes at the AVX2 level, and at the
-// AVX-512 level where they measured faster than its byte maps (4-byte
-// pixels but in shrinks by less than x2, which the byte maps' Compress
-// takes faster; 2-, 3- and 6-byte pixels in shrinks by x2 and more, which
-// read few bytes of each 64 that the byte maps load); byte maps there
-// otherwise while byte positions fit 32-bit lanes; gathers for 8-bit ones
-// where the level has them and the byte offsets and
-// fractions fit 32-bit lanes.
-RowRoute pixelRouteFor(int srcWidth, int dstWidth, SimdLevel level, int pixelBytes,
-                       int sampleBytes) {
-  if (srcWidth == dstWidth) return RowRoute::Copy;
-  const bool lanePixels = (pixelBytes >= 2 && pixelBytes <= 4) || pixelBytes == 6;
-  const bool laneWidths = srcWidth < (1 << 28) && dstWidth < (1 << 28);
-  const bool mildShrink = srcWidth > dstWidth && srcWidth < 2LL * dstWidth;
-  const bool lanesAtAvx512 =
-      lanePixels && (pixelBytes == 4 ? !mildShrink : srcWidth >= 2LL * dstWidth);
-  if (level == SimdLevel::Avx512 && lanesAtAvx512 && laneWidths) return RowRoute::Lanes;
-  constexpr long long kByteLimit = (1LL << 31) - 256;
-  if (level == SimdLevel::Avx512 && static_cast<long long>(srcWidth) * pixelBytes < kByteLimit &&
-      static_cast<long long>(dstWidth) * pixelBytes < kByteLimit)
-    return srcWidth > dstWidth ? RowRoute::Compress : RowRoute::Permute;
-  if (level == SimdLevel::Avx2 && lanePixels && laneWidths) return RowRoute::Lanes;
-  const bool gathers =
-      level == SimdLevel::Avx2 || level == SimdLevel::Avx512 || level == SimdLevel::WasmSimd128;
-  if (gathers && sampleBytes == 1 && srcWidth < (1 << 28) && dstWidth < (1 << 29))
-    return RowRoute::Gathers;
-  return RowRoute::Walkers;
-}
-
 // The lanes of the gathers and the body pixels they may take: the 4-byte
 // container of a 2- or 3-byte pixel reads past it, which stays in the row
 // while the pixel's blend partner lies at most at srcWidth - 2, so for
 // pixels at most at srcWidth - 3.
-void planGathers(RowPlan& plan, int pixelBytes) {
+void planPixelCursors(RowPlan& plan, int pixelBytes) {
+  PixelCursorPlan& cursors = plan.columns.emplace<PixelCursorPlan>();
   for (int lane = 0; lane < 8; ++lane) {
     const RowCursor start = cursorBefore(lane, plan.srcWidth, plan.dstWidth);
-    plan.shufflePositions[lane] = static_cast<int32_t>(start.position);
-    plan.shuffleFractions[lane] = start.fraction;
+    cursors.positions[lane] = static_cast<int32_t>(start.position);
+    cursors.fractions[lane] = start.fraction;
   }
   const RowCursor groupStep = cursorBefore(8, plan.srcWidth, plan.dstWidth);
-  plan.groupWhole = static_cast<int>(groupStep.position);
-  plan.groupFraction = groupStep.fraction;
+  cursors.groupWhole = static_cast<int>(groupStep.position);
+  cursors.groupFraction = groupStep.fraction;
   const bool exact = pixelBytes == 4;
   const long long inRow =
       exact ? plan.steps.bodyLength
       : plan.srcWidth < 3
           ? 0
           : ((plan.srcWidth - 2LL) * plan.dstWidth + plan.srcWidth - 1) / plan.srcWidth;
-  plan.gatherBody = static_cast<int>(std::min<long long>(inRow, plan.steps.bodyLength));
+  cursors.body = static_cast<int>(std::min<long long>(inRow, plan.steps.bodyLength));
 }
 
 // Byte masks of pixel maps: the bytes of pixel `pixel` set in the masks of
@@ -128,7 +61,7 @@ void markPixelBytes(std::vector<uint64_t>& masks, long long pixel, int pixelByte
 // Compress over bytes: each source pixel is taken at most once in a shrink,
 // and in order, so packing the taken bytes of each chunk gives the body.
 void planPixelChunks(RowPlan& plan) {
-  PixelBytePlan& bytes = plan.pixelBytes;
+  ByteMapPlan& bytes = std::get<ByteMapPlan>(plan.columns);
   bytes.chunks = static_cast<int>((static_cast<long long>(plan.srcWidth) * bytes.pixelBytes + 63) / 64);
   bytes.pickMasks.assign(static_cast<std::size_t>(bytes.chunks), 0);
   bytes.blendMasks.assign(static_cast<std::size_t>(bytes.chunks), 0);
@@ -146,7 +79,7 @@ void planPixelChunks(RowPlan& plan) {
 // destination bytes and their partners within 128 source bytes (at most 10
 // pixels of 8 bytes, 24 of 3); the route is given up otherwise.
 bool planPixelGroups(RowPlan& plan) {
-  PixelBytePlan& bytes = plan.pixelBytes;
+  ByteMapPlan& bytes = std::get<ByteMapPlan>(plan.columns);
   const int p = bytes.pixelBytes;
   const long long bodyBytes = static_cast<long long>(plan.steps.bodyLength) * p;
   bytes.groups = static_cast<int>((bodyBytes + 63) / 64);
@@ -226,18 +159,15 @@ PixelLanePlan::Fetch windowsFor(const std::vector<int32_t>& positions,
                                          : PixelLanePlan::Fetch::Gather;
 }
 
-// The column map of the Lanes route, from one walk of the body: the
-// narrowest fetch that every group fits. Groups of 8 pixels (one 256-bit
-// register of 32-bit lanes), or of 16 for 4-byte pixels at the AVX-512
-// level, whose windows are 16 pixels each, where those measured faster
-// than groups of 8 on AMD's Zen 5: halvings, shrinks beyond about 1.9
-// times and enlargements beyond about 1.07 times (16 pixels by vpgatherdd
-// in shrinks beyond about 3.9 times took nearly twice the time of the AVX2
-// kernel's loads one by one, and the mildest shrinks and enlargements,
-// whose windows come one or two a group, about a tenth more; shrinks by
-// less than x2 take the byte maps there, see pixelRouteFor).
-void planPixelLanes(RowPlan& plan, int sampleBytes) {
-  PixelLanePlan& lanes = plan.pixelLanes;
+// The column map of the Lanes and WideLanes routes, from one walk of the
+// body: the narrowest fetch that every group fits. Groups of 8 pixels (one
+// 256-bit register of 32-bit lanes), or of 16 (WideLanes: 4-byte pixels at
+// the AVX-512 level, windows of 16 pixels), which are given up (false) for
+// the table's next row, groups of 8, where they are no faster: where no
+// window fits a group (gathers of 16 lose to loads one by one) and in the
+// mildest shrinks and enlargements, whose windows come one or two a group.
+bool planPixelLanes(RowPlan& plan, int sampleBytes, int group) {
+  PixelLanePlan& lanes = plan.columns.emplace<PixelLanePlan>();
   const int pixelBytes = plan.channels * sampleBytes;
   const int body = plan.steps.bodyLength;
   std::vector<int32_t> positions(static_cast<std::size_t>(body));
@@ -251,18 +181,13 @@ void planPixelLanes(RowPlan& plan, int sampleBytes) {
   }
   const BresenhamSteps& steps = plan.steps;
   const bool everySecond = !lanes.averages && steps.wholeStep == 2 && steps.fractionStep == 0;
-  int group = 8;
-  lanes.fetch = windowsFor(positions, averaged, group);
   bool partnersInWindow = false;
-  if (plan.level == SimdLevel::Avx512 && pixelBytes == 4) {
+  lanes.fetch = windowsFor(positions, averaged, group, &partnersInWindow);
+  if (group == 16) {
     using Fetch = PixelLanePlan::Fetch;
-    const Fetch wide = windowsFor(positions, averaged, 16, &partnersInWindow);
-    const bool mild =
-        !everySecond && (wide == Fetch::TwoWindows || (wide == Fetch::Window && !partnersInWindow));
-    if (wide != Fetch::Gather && !mild) {
-      group = 16;
-      lanes.fetch = wide;
-    }
+    const bool mild = !everySecond && (lanes.fetch == Fetch::TwoWindows ||
+                                       (lanes.fetch == Fetch::Window && !partnersInWindow));
+    if (lanes.fetch == Fetch::Gather || mild) return false;
   }
   lanes.groupPixels = group;
   lanes.groups = (body + group - 1) / group;
@@ -314,11 +239,12 @@ void planPixelLanes(RowPlan& plan, int sampleBytes) {
     }
   }
   if (pixelBytes == 2 && lanes.fetch == PixelLanePlan::Fetch::TwoWindows) planWords(lanes);
+  return true;
 }
 
 // The chunk maps of the ChunkShuffles route, from one walk of the body.
 void planChunkShuffles(RowPlan& plan) {
-  ChunkShufflePlan& chunks = plan.chunkShuffles;
+  ChunkShufflePlan& chunks = plan.columns.emplace<ChunkShufflePlan>();
   const int srcWidth = plan.srcWidth;
   const int regular = (srcWidth - 1) / 30;  // pairs from 30 x p, windows in the row
   const bool shifted = 30 * regular < srcWidth;
@@ -360,7 +286,7 @@ void planChunkShuffles(RowPlan& plan) {
 // that would pass the row's end starts earlier, and its offsets grow by as
 // much, the partners staying in the row.
 void planWindowShuffles(RowPlan& plan) {
-  WindowShufflePlan& windows = plan.windowShuffles;
+  WindowShufflePlan& windows = plan.columns.emplace<WindowShufflePlan>();
   const int body = plan.steps.bodyLength;
   std::vector<int32_t> positions(static_cast<std::size_t>(body));
   std::vector<uint8_t> averaged(static_cast<std::size_t>(body));
@@ -390,6 +316,58 @@ void planWindowShuffles(RowPlan& plan) {
   }
 }
 
+// The column maps of the plan's route; false where they cannot be made.
+bool planColumns(RowPlan& plan, const ShuffleShape& shape, int sampleBytes) {
+  const int pixelBytes = plan.channels * sampleBytes;
+  switch (plan.route) {
+    case RowRoute::Shuffles: {
+      ShufflePlan& shuffles = plan.columns.emplace<ShufflePlan>();
+      shuffles.group = shape.group;
+      shuffles.window = shape.window;
+      for (int lane = 0; lane < kMaxGroup; ++lane) {
+        const RowCursor start = cursorBefore(lane, plan.srcWidth, plan.dstWidth);
+        shuffles.positions[lane] = static_cast<int32_t>(start.position);
+        shuffles.fractions[lane] = start.fraction;
+      }
+      const RowCursor groupStep = cursorBefore(shuffles.group, plan.srcWidth, plan.dstWidth);
+      shuffles.groupWhole = static_cast<int>(groupStep.position);
+      shuffles.groupFraction = groupStep.fraction;
+      // Lanes may run a group or two past the row before the walk stops.
+      shuffles.narrowLanes = plan.srcWidth < (1 << 15) - 256 && plan.dstWidth < (1 << 15);
+      return true;
+    }
+    case RowRoute::PixelCursors:
+      planPixelCursors(plan, pixelBytes);
+      if (plan.level == SimdLevel::WasmSimd128) planPixelSwizzles(plan, pixelBytes);
+      return true;
+    case RowRoute::Lanes:
+      return planPixelLanes(plan, sampleBytes, 8);
+    case RowRoute::WideLanes:
+      return planPixelLanes(plan, sampleBytes, 16);
+    case RowRoute::ChunkShuffles:
+      planChunkShuffles(plan);
+      return true;
+    case RowRoute::WindowShuffles:
+      planWindowShuffles(plan);
+      return true;
+    case RowRoute::Compress:
+      plan.columns.emplace<ByteMapPlan>().pixelBytes = pixelBytes;
+      planPixelChunks(plan);
+      return true;
+    case RowRoute::Permute:
+      plan.columns.emplace<ByteMapPlan>().pixelBytes = pixelBytes;
+      if (!planPixelGroups(plan)) return false;
+      std::get<ByteMapPlan>(plan.columns).after =
+          cursorBefore(plan.steps.bodyLength, plan.srcWidth, plan.dstWidth);
+      return true;
+    case RowRoute::Copy:
+    case RowRoute::PickEveryNth:
+    case RowRoute::Walkers:
+      return true;
+  }
+  return true;
+}
+
 }  // namespace
 
 RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor) {
@@ -411,44 +389,19 @@ RowPlan makeRowPlan(int srcWidth, int dstWidth, float midFactor, SimdLevel level
   const bool singleBytes = channels == 1 && sampleBytes == 1;
   const ShuffleShape shape =
       singleBytes ? shuffleShapeFor(srcWidth, dstWidth, level) : ShuffleShape{0, 0};
-  plan.route = singleBytes ? routeFor(srcWidth, dstWidth, plan.steps, level, shape)
-                           : pixelRouteFor(srcWidth, dstWidth, level, channels * sampleBytes,
-                                           sampleBytes);
-  const RowCursor laneStep = cursorBefore(kRowLanes, srcWidth, dstWidth);
-  plan.laneWhole = laneStep.position;
-  plan.laneFraction = laneStep.fraction;
-  for (int lane = 0; lane < kRowLanes; ++lane)
-    plan.laneStarts[lane] = cursorBefore(lane, srcWidth, dstWidth);
-  plan.shuffleGroup = shape.group;
-  plan.shuffleWindow = shape.window;
-  plan.afterGroups = {0, 0};
-  plan.gatherBody = 0;
-  if (plan.route == RowRoute::Shuffles) {
-    for (int lane = 0; lane < kMaxGroup; ++lane) {
-      const RowCursor start = cursorBefore(lane, srcWidth, dstWidth);
-      plan.shufflePositions[lane] = static_cast<int32_t>(start.position);
-      plan.shuffleFractions[lane] = start.fraction;
-    }
-    const RowCursor groupStep = cursorBefore(plan.shuffleGroup, srcWidth, dstWidth);
-    plan.groupWhole = static_cast<int>(groupStep.position);
-    plan.groupFraction = groupStep.fraction;
-    // Lanes may run a group or two past the row before the walk stops.
-    plan.narrowLanes = srcWidth < (1 << 15) - 256 && dstWidth < (1 << 15);
-  }
-  if (plan.route == RowRoute::Gathers) planGathers(plan, channels * sampleBytes);
-  if (plan.route == RowRoute::Gathers && level == SimdLevel::WasmSimd128)
-    planPixelSwizzles(plan, channels * sampleBytes);
-  if (plan.route == RowRoute::Lanes) planPixelLanes(plan, sampleBytes);
-  if (plan.route == RowRoute::ChunkShuffles) planChunkShuffles(plan);
-  if (plan.route == RowRoute::WindowShuffles) planWindowShuffles(plan);
-  if (plan.route == RowRoute::Compress || plan.route == RowRoute::Permute) {
-    plan.pixelBytes.pixelBytes = channels * sampleBytes;
-    if (plan.route == RowRoute::Compress)
-      planPixelChunks(plan);
-    else if (!planPixelGroups(plan))
-      plan.route = RowRoute::Walkers;
-    if (plan.route == RowRoute::Permute)
-      plan.afterGroups = cursorBefore(plan.steps.bodyLength, srcWidth, dstWidth);
+  const RowGeometry geometry{srcWidth,  dstWidth,   plan.steps, channels * sampleBytes,
+                             sampleBytes, shape.group, shape.window};
+  const RowCursor laneStep = cursorBefore(kWalkers, srcWidth, dstWidth);
+  plan.walkerWhole = laneStep.position;
+  plan.walkerFraction = laneStep.fraction;
+  for (int lane = 0; lane < kWalkers; ++lane)
+    plan.walkerStarts[lane] = cursorBefore(lane, srcWidth, dstWidth);
+  // The first row of the table whose column maps can be made.
+  for (const RouteRow* row = &chooseRoute(level, geometry);; row = &chooseRoute(level, geometry, row)) {
+    plan.route = row->route;
+    plan.kernels = row->kernels;
+    plan.columns = std::monostate{};
+    if (planColumns(plan, shape, sampleBytes)) break;
   }
   return plan;
 }

@@ -4,13 +4,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__riscv) && defined(__linux__)
+#include <sys/auxv.h>
+#endif
+
+#include "levels.h"
+
 namespace {
 
 constexpr SimdLevel kNoLevel = static_cast<SimdLevel>(-1);
 // Every level, in the order of the enum: a CPU's levels come in this order.
 constexpr SimdLevel kAllLevels[] = {SimdLevel::Portable, SimdLevel::Ssse3, SimdLevel::Avx2,
                                     SimdLevel::Avx512, SimdLevel::Neon,
-                                    SimdLevel::WasmSimd128};
+                                    SimdLevel::WasmSimd128, SimdLevel::Rvv};
 std::atomic<SimdLevel> forcedLevel{kNoLevel};
 
 bool cpuSupports(SimdLevel level) {
@@ -30,6 +36,7 @@ bool cpuSupports(SimdLevel level) {
              __builtin_cpu_supports("avx512vbmi2");
     case SimdLevel::Neon:
     case SimdLevel::WasmSimd128:
+    case SimdLevel::Rvv:
       return false;
   }
   return false;
@@ -38,6 +45,17 @@ bool cpuSupports(SimdLevel level) {
 #elif defined(__wasm_simd128__)
   // A module built with SIMD instantiates only where the engine has it.
   return level == SimdLevel::Portable || level == SimdLevel::WasmSimd128;
+#elif SCALER_HAS_RVV
+  if (level == SimdLevel::Portable) return true;
+  if (level != SimdLevel::Rvv) return false;
+#if defined(__riscv_vector)
+  return true;  // a build for V runs only where V is
+#elif defined(__linux__)
+  // The kernel's hardware capabilities: one bit per single-letter extension.
+  return (getauxval(AT_HWCAP) & (1UL << ('V' - 'A'))) != 0;
+#else
+  return false;
+#endif
 #else
   return level == SimdLevel::Portable;
 #endif
@@ -77,6 +95,7 @@ const char* simdLevelName(SimdLevel level) {
     case SimdLevel::Avx512: return "avx512";
     case SimdLevel::Neon: return "neon";
     case SimdLevel::WasmSimd128: return "wasm-simd128";
+    case SimdLevel::Rvv: return "rvv";
   }
   return "unknown";
 }

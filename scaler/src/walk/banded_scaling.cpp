@@ -18,9 +18,9 @@ namespace {
 
 // A band's work is counted in samples written plus samples read: a shrink
 // reads up to 1.5 source rows per destination row, an enlargement each
-// source row once. Waking a worker and waiting for it took 15 to 25 us on
-// a 2-core virtual machine, and so did moving the band's lines from one
-// core's cache to the other's; 2M samples of work take 60 to 150 us.
+// source row once. A band must be worth several times what waking a
+// worker, waiting for it and moving the band's lines between caches cost
+// (docs/performance.md has the figures).
 constexpr long long kWorkPerBand = 1 << 21;
 constexpr int kMostBands = 64;
 

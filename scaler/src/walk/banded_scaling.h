@@ -16,7 +16,7 @@
 // them.
 template <typename Sample>
 PlaneKernelsOf<Sample> activeKernelsFor(int channels) {
-  return planeKernelsFor<Sample>(activeSimdLevel(), channels);
+  return planeKernelsFor<Sample>(channels);
 }
 
 // Destination rows firstRow <= y < endRow of a planned walk over checked

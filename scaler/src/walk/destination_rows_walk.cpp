@@ -126,10 +126,8 @@ void walkDestinationRows(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sampl
   const BresenhamSteps& rows = walk.rows;
   const int srcHeight = walk.shape.srcHeight, dstHeight = walk.shape.dstHeight;
   DestinationRowsWalker<Sample> walker(walk, buffers, lines);
-  BresenhamCursor cursor(rows, dstHeight);
-  const long long exact = static_cast<long long>(firstRow) * srcHeight;
-  cursor.position = static_cast<std::ptrdiff_t>(exact / dstHeight);
-  cursor.fraction = static_cast<int>(exact % dstHeight);
+  // The band starts where the cursor down the plane stands before its first row.
+  BresenhamCursor cursor(rows, srcHeight, dstHeight, firstRow);
   const int bodyEnd = endRow < rows.bodyLength ? endRow : rows.bodyLength;
   const int lastRow = srcHeight - 1;  // the tail's row, never averaged
   const std::size_t srcRowBytes = walk.sourceRowBytes();

@@ -7,10 +7,8 @@ void walkIndependentRows(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sampl
                          BandLines<Sample>& lines, int firstRow, int endRow) {
   const BresenhamSteps& rows = walk.rows;
   const int dstHeight = walk.shape.dstHeight;
-  BresenhamCursor cursor(rows, dstHeight);
-  const long long exact = static_cast<long long>(firstRow) * walk.shape.srcHeight;
-  cursor.position = static_cast<std::ptrdiff_t>(exact / dstHeight);
-  cursor.fraction = static_cast<int>(exact % dstHeight);
+  // The band starts where the cursor down the plane stands before its first row.
+  BresenhamCursor cursor(rows, walk.shape.srcHeight, dstHeight, firstRow);
   const int bodyEnd = endRow < rows.bodyLength ? endRow : rows.bodyLength;
   auto sourceRow = [&](std::ptrdiff_t row) { return buffers.src + row * buffers.srcStride; };
   int y = firstRow;

@@ -1,5 +1,3 @@
-// Keyed by the sample type and the pixel size; the level picks its routes
-// inside the kernels (from the row plan and the active level).
 #include "kernel_table.h"
 
 namespace {
@@ -17,7 +15,7 @@ constexpr PlaneKernelsOf<Sample> kPixelKernels{
     scaleTwoRowsKernelFor<Sample, kChannels>};
 
 constexpr PlaneKernelsOf<uint8_t> kBytePixelKernels[] = {
-    kFastKernels, kPixelKernels<uint8_t, 2>, kPixelKernels<uint8_t, 3>, kPixelKernels<uint8_t, 4>};
+    kSampleKernels, kPixelKernels<uint8_t, 2>, kPixelKernels<uint8_t, 3>, kPixelKernels<uint8_t, 4>};
 constexpr PlaneKernelsOf<uint16_t> kWordPixelKernels[] = {
     kPixelKernels<uint16_t, 1>, kPixelKernels<uint16_t, 2>, kPixelKernels<uint16_t, 3>,
     kPixelKernels<uint16_t, 4>};
@@ -25,11 +23,11 @@ constexpr PlaneKernelsOf<uint16_t> kWordPixelKernels[] = {
 }  // namespace
 
 template <>
-PlaneKernelsOf<uint8_t> planeKernelsFor<uint8_t>(SimdLevel, int channels) {
+PlaneKernelsOf<uint8_t> planeKernelsFor<uint8_t>(int channels) {
   return kBytePixelKernels[channels - 1];
 }
 
 template <>
-PlaneKernelsOf<uint16_t> planeKernelsFor<uint16_t>(SimdLevel, int channels) {
+PlaneKernelsOf<uint16_t> planeKernelsFor<uint16_t>(int channels) {
   return kWordPixelKernels[channels - 1];
 }

@@ -1,9 +1,9 @@
-// The row kernels for a shape: chosen by the SIMD level, the sample type
-// and the pixel size. Every entry gives the bytes of the reference kernels.
+// The fast row kernels of a shape, by the sample type and the pixel size:
+// each takes the route that the route table chose for its row plan. Every
+// entry gives the bytes of the reference kernels.
 #pragma once
 
 #include "plane_walk.h"
-#include "simd_level.h"
 
 template <typename Sample>
-PlaneKernelsOf<Sample> planeKernelsFor(SimdLevel level, int channels);
+PlaneKernelsOf<Sample> planeKernelsFor(int channels);

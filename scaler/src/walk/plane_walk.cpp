@@ -169,13 +169,11 @@ PlaneWalk<Sample>::PlaneWalk(const PlaneShape& shape, const PlaneKernelsOf<Sampl
                           ::prefetchesRowStarts(sourceBytes(), rows.wholeStep, straightRows)) {
   if (!streaming && !straightRows && rows.wholeStep >= 2 && this->kernels.scaleTwoRowsFor)
     scaleTwoRows = this->kernels.scaleTwoRowsFor(rowPlan);
-  // The fast kernel's route is known now: its kernel for this plan.
-  if constexpr (sizeof(Sample) == 1) {
-    if (this->kernels.scaleRow == scaleRowFast) {
-      this->kernels.scaleRow = scaleRowKernelFor(rowPlan);
-      if (straightRows) scaleStraightRows = scaleRowsKernelFor(rowPlan);
-    }
-  }
+  // The route is known now: the kernels' own for this plan, where they have one.
+  if (this->kernels.scaleRowFor) this->kernels.scaleRow = this->kernels.scaleRowFor(rowPlan);
+  if constexpr (sizeof(Sample) == 1)
+    if (straightRows && this->kernels.scaleRowsFor)
+      scaleStraightRows = this->kernels.scaleRowsFor(rowPlan);
 }
 
 
@@ -227,10 +225,8 @@ void walkBand(const PlaneWalk<Sample>& walk, const PlaneBuffers<Sample>& buffers
   const BresenhamSteps& rows = walk.rows;
   const int dstHeight = walk.shape.dstHeight;
   PlaneWalker<Sample> walker(walk, buffers, lines);
-  BresenhamCursor cursor(rows, dstHeight);
-  const long long exact = static_cast<long long>(firstRow) * walk.shape.srcHeight;
-  cursor.position = static_cast<std::ptrdiff_t>(exact / dstHeight);
-  cursor.fraction = static_cast<int>(exact % dstHeight);
+  // The band starts where the cursor down the plane stands before its first row.
+  BresenhamCursor cursor(rows, walk.shape.srcHeight, dstHeight, firstRow);
   const int bodyEnd = endRow < rows.bodyLength ? endRow : rows.bodyLength;
   const int lastRow = walk.shape.srcHeight - 1;
   for (int y = firstRow; y < bodyEnd; ++y) {

@@ -30,6 +30,11 @@ struct PlaneKernelsOf {
   // The kernel of two rows at once for a row plan, where the kernels have
   // one (else it gives null).
   ScaleTwoRowsKernelOf<Sample> (*scaleTwoRowsFor)(const RowPlan&) = nullptr;
+  // The row kernel for a row plan, where the kernels have one of their own
+  // for its route (a loop that writes the whole row); and for 8-bit samples
+  // the kernel of all straight rows at once, or null.
+  ScaleRowKernelOf<Sample> (*scaleRowFor)(const RowPlan&) = nullptr;
+  ScaleRowsKernel (*scaleRowsFor)(const RowPlan&) = nullptr;
 };
 using PlaneKernels = PlaneKernelsOf<uint8_t>;
 
@@ -39,11 +44,13 @@ inline constexpr PlaneKernelsOf<Sample> kReferenceKernelsOf{
     scaleBelowAndAverageReference<Sample>, averageRowsIntoReference<Sample>,
     scaleBelowAndAverageIntoReference<Sample>};
 inline constexpr PlaneKernels kReferenceKernels = kReferenceKernelsOf<uint8_t>;
-inline constexpr PlaneKernels kFastKernels{
-    scaleRowFast,        scaleRowPairFast,
-    averageRowsFast,     scaleBelowAndAverageFast,
-    averageRowsIntoFast, scaleBelowAndAverageIntoFast,
-    nullptr,             averageRowsStreamedFast};
+inline constexpr PlaneKernels kSampleKernels{
+    scaleRowSamples,        scaleRowPairSamples,
+    averageRowsFast,     scaleBelowAndAverageSamples,
+    averageRowsIntoFast, scaleBelowAndAverageIntoSamples,
+    nullptr,             averageRowsStreamedFast,
+    nullptr,             scaleRowKernelFor,
+    scaleRowsKernelFor};
 
 // The sizes of one scaling, in pixels of `channels` samples; all at least 1.
 struct PlaneShape {
