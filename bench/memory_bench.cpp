@@ -11,10 +11,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bresenham_scaler.h"
+#include "split_threads.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -31,20 +31,6 @@ std::unique_ptr<uint8_t[]> touchedBuffer(std::size_t bytes, uint8_t value) {
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[bytes]);
   std::memset(buffer.get(), value, bytes);
   return buffer;
-}
-
-// Runs work(begin, end) over [0, bytes) split into `threads` equal parts,
-// each on a thread of its own (the first on the calling thread).
-template <typename Work>
-void splitAcrossThreads(int threads, std::size_t bytes, Work work) {
-  std::vector<std::thread> helpers;
-  const std::size_t part = (bytes / threads) & ~std::size_t{63};
-  for (int t = 1; t < threads; ++t) {
-    const std::size_t begin = part * t, end = t + 1 == threads ? bytes : part * (t + 1);
-    helpers.emplace_back([=] { work(begin, end); });
-  }
-  work(0, threads > 1 ? part : bytes);
-  for (std::thread& helper : helpers) helper.join();
 }
 
 uint64_t sumWords(const uint8_t* data, std::size_t begin, std::size_t end) {

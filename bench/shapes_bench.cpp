@@ -1,8 +1,11 @@
-// Every shape of the C interface against the point samplers of its peers, on
-// the same buffers: libyuv with kFilterNone and cv::resize with
-// INTER_NEAREST on one thread. The cases are registered case by case, every
-// method of a case in a row, so that the methods share one set of buffers
-// (made once per case) and run close together in time on a loaded machine.
+// Every shape of the C interface against the scalers people pick instead, on
+// the same buffers: libyuv with kFilterNone, cv::resize with INTER_NEAREST,
+// pixman, swscale (SWS_POINT and SWS_FAST_BILINEAR) and libvips where they
+// have the shape, all on one thread. The cases are registered case by case,
+// every method of a case in a row, ours first and again last (ours, peers,
+// ours), so that the methods share one set of buffers (made once per case),
+// run close together in time on a loaded machine, and a drift of the
+// machine's pace during a case cancels out of our mean.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 
 #include "bench_images.h"
 #include "bresenham_scaler.h"
+#include "peer_scalers.h"
 #include "simd_level.h"
 #include "source_rows.h"
 
@@ -35,13 +39,16 @@ struct Shape {
   bool region;  // a region of a larger buffer
 };
 
-// Scales a whole frame; returns 0 or the scaler's error code.
-using ScaleFrame = std::function<int(const BenchFrame&, BenchFrame&)>;
-
 struct Method {
   const char* name;
-  ScaleFrame scale;
+  PrepareScale prepare;
+  bool setUp = false;  // a peer set up for one pair of frames, not for any
 };
+
+// A method that needs no set-up: the same call serves every frame.
+Method direct(const char* name, ScaleFrame scale) {
+  return {name, [scale](const BenchFrame&, BenchFrame&, std::string&) { return scale; }};
+}
 
 BenchFrame makeFrame(const Shape& shape, cv::Size size, uint64_t seed) {
   BenchFrame frame;
@@ -147,7 +154,6 @@ struct ShapeCase {
 };
 
 std::vector<ShapeCase> shapeCases() {
-  const Method bresenham{"Bresenham", bresenhamPixels};
   // The SSSE3 level beside the chosen one, where the CPU has it, and the
   // AVX2 level where the chosen one is above it: each level against the
   // same peers in the same run.
@@ -157,46 +163,55 @@ std::vector<ShapeCase> shapeCases() {
   };
   const bool ssse3 = has(SimdLevel::Ssse3);
   const bool avx2 = has(SimdLevel::Avx512) && activeSimdLevel() == SimdLevel::Avx512;
-  const auto withLevels = [ssse3, avx2](std::vector<Method> methods, ScaleFrame scale,
-                                        ScaleFrame scaleAvx2) {
-    if (avx2) methods.insert(methods.begin() + 1, Method{"BresenhamAvx2", std::move(scaleAvx2)});
-    if (ssse3) methods.insert(methods.begin() + 1, Method{"BresenhamSsse3", std::move(scale)});
+  // Ours at the chosen level, the forced levels, then the peers.
+  const auto withLevels = [ssse3, avx2](ScaleFrame scale, ScaleFrame scaleSsse3,
+                                        ScaleFrame scaleAvx2, std::vector<Method> peers) {
+    std::vector<Method> methods{direct("Bresenham", std::move(scale))};
+    if (avx2) methods.push_back(direct("BresenhamAvx2", std::move(scaleAvx2)));
+    if (ssse3) methods.push_back(direct("BresenhamSsse3", std::move(scaleSsse3)));
+    methods.insert(methods.end(), peers.begin(), peers.end());
     return methods;
   };
-  const Method openCv{"OpenCvNearest", openCvNearest};
-  const Method yuvPlane{"LibyuvNone", libyuvPlane};
-  const ScaleFrame pixelsSsse3 = atLevel<SimdLevel::Ssse3, bresenhamPixels>;
-  const ScaleFrame pixelsAvx2 = atLevel<SimdLevel::Avx2, bresenhamPixels>;
+  const auto pixels = [&withLevels](std::vector<Method> peers) {
+    return withLevels(bresenhamPixels, atLevel<SimdLevel::Ssse3, bresenhamPixels>,
+                      atLevel<SimdLevel::Avx2, bresenhamPixels>, std::move(peers));
+  };
+  const Method openCv = direct("OpenCvNearest", openCvNearest);
+  const Method yuvPlane = direct("LibyuvNone", libyuvPlane);
+  const Method pixman{"Pixman", preparePixman, true};
+  const Method swsPoint{"SwsPoint", prepareSwscalePoint, true};
+  const Method swsBilinear{"SwsFastBilinear", prepareSwscaleFastBilinear, true};
+  const Method vips{"Vips", prepareVips, true};
   return {
       {{"PlaneRegion", Layout::Pixels, CV_8UC1, true},
-       withLevels({bresenham, yuvPlane, openCv}, pixelsSsse3, pixelsAvx2)},
+       pixels({yuvPlane, openCv, pixman, swsPoint, swsBilinear, vips})},
       {{"Pixels2", Layout::Pixels, CV_8UC2, false},
-       withLevels({bresenham, {"LibyuvNone", libyuvPixels<libyuv::UVScale>}, openCv}, pixelsSsse3,
-                  pixelsAvx2)},
+       pixels({direct("LibyuvNone", libyuvPixels<libyuv::UVScale>), openCv, swsPoint, swsBilinear,
+               vips})},
       {{"Pixels3", Layout::Pixels, CV_8UC3, false},
-       withLevels({bresenham, {"LibyuvNone", libyuvPixels<libyuv::RGBScale>}, openCv}, pixelsSsse3,
-                  pixelsAvx2)},
+       pixels({direct("LibyuvNone", libyuvPixels<libyuv::RGBScale>), openCv, pixman, swsPoint,
+               swsBilinear, vips})},
       {{"Pixels4", Layout::Pixels, CV_8UC4, false},
-       withLevels({bresenham, {"LibyuvNone", libyuvPixels<libyuv::ARGBScale>}, openCv},
-                  pixelsSsse3, pixelsAvx2)},
+       pixels({direct("LibyuvNone", libyuvPixels<libyuv::ARGBScale>), openCv, pixman, swsPoint,
+               swsBilinear, vips})},
       {{"Plane16", Layout::Pixels, CV_16UC1, false},
-       withLevels({bresenham, yuvPlane, openCv}, pixelsSsse3, pixelsAvx2)},
+       pixels({yuvPlane, openCv, swsPoint, swsBilinear, vips})},
       {{"Pixels16x3", Layout::Pixels, CV_16UC3, false},
-       withLevels({bresenham, openCv}, pixelsSsse3, pixelsAvx2)},
+       pixels({openCv, swsPoint, swsBilinear, vips})},
       {{"I420", Layout::I420, CV_8UC1, false},
-       withLevels({{"Bresenham", bresenhamI420}, {"LibyuvNone", libyuvI420}},
-                  atLevel<SimdLevel::Ssse3, bresenhamI420>,
-                  atLevel<SimdLevel::Avx2, bresenhamI420>)},
+       withLevels(bresenhamI420, atLevel<SimdLevel::Ssse3, bresenhamI420>,
+                  atLevel<SimdLevel::Avx2, bresenhamI420>,
+                  {direct("LibyuvNone", libyuvI420), swsPoint, swsBilinear})},
       {{"NV12", Layout::NV12, CV_8UC1, false},
-       withLevels({{"Bresenham", bresenhamNV12}, {"LibyuvNone", libyuvNV12}},
-                  atLevel<SimdLevel::Ssse3, bresenhamNV12>,
-                  atLevel<SimdLevel::Avx2, bresenhamNV12>)},
+       withLevels(bresenhamNV12, atLevel<SimdLevel::Ssse3, bresenhamNV12>,
+                  atLevel<SimdLevel::Avx2, bresenhamNV12>,
+                  {direct("LibyuvNone", libyuvNV12), swsPoint, swsBilinear})},
   };
 }
 
 // The sweep's size classes: 640 x 480, 1920 x 1080 and 1920 x 1280, both
 // ways, at x2, x3, x5 (the sweep's 499 %) and near identity (99 %), widths
-// rounded to multiples of 4 as the sweep rounds them.
+// rounded to multiples of 4 as the sweep rounds them; then video sizes.
 std::vector<std::pair<cv::Size, cv::Size>> sizeCases() {
   std::vector<std::pair<cv::Size, cv::Size>> cases;
   for (const cv::Size full : {cv::Size(640, 480), cv::Size(1920, 1080), cv::Size(1920, 1280)}) {
@@ -207,6 +222,12 @@ std::vector<std::pair<cv::Size, cv::Size>> sizeCases() {
       cases.emplace_back(scaled, full);
     }
   }
+  // The video sizes users scale between: 1080p to 720p, shrinks by exactly
+  // 5 (which average nothing), and 540p doubled.
+  cases.emplace_back(cv::Size(1920, 1080), cv::Size(1280, 720));
+  cases.emplace_back(cv::Size(1920, 1080), cv::Size(384, 216));
+  cases.emplace_back(cv::Size(3840, 2160), cv::Size(768, 432));
+  cases.emplace_back(cv::Size(960, 540), cv::Size(1920, 1080));
   return cases;
 }
 
@@ -247,11 +268,23 @@ std::pair<double, double> sourceBytesRead(const BenchFrame& src, const BenchFram
   return {bresenham, point};
 }
 
-void runShapeCase(benchmark::State& state, const Shape& shape, const ScaleFrame& scale) {
+// The method set up for these frames, outside the timing, or an empty
+// call with the benchmark marked as skipped.
+ScaleFrame prepared(benchmark::State& state, const PrepareScale& prepare, const BenchFrame& src,
+                    BenchFrame& dst) {
+  std::string error;
+  ScaleFrame scale = prepare(src, dst, error);
+  if (!scale) state.SkipWithError(("not set up: " + error).c_str());
+  return scale;
+}
+
+void runShapeCase(benchmark::State& state, const Shape& shape, const PrepareScale& prepare) {
   cv::setNumThreads(1);
   const cv::Size from(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   const cv::Size to(static_cast<int>(state.range(2)), static_cast<int>(state.range(3)));
   CaseBuffers& buffers = buffersFor(shape, from, to);
+  const ScaleFrame scale = prepared(state, prepare, buffers.src, buffers.dst);
+  if (!scale) return;
   for (auto _ : state) {
     const int code = scale(buffers.src, buffers.dst);
     if (code != 0) {
@@ -265,11 +298,13 @@ void runShapeCase(benchmark::State& state, const Shape& shape, const ScaleFrame&
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dstBytes));
   const auto [bresenhamRead, pointRead] = sourceBytesRead(buffers.src, buffers.dst);
   // Read by the table: the Bresenham rule's source bytes over a point
-  // sampler's, and the bytes each call moves (its reads and its writes).
+  // sampler's, the bytes each call moves (its reads and its writes), and
+  // the bound: what the rule must move over what a point sampler moves.
   state.counters["sourceBytesRatio"] = bresenhamRead / pointRead;
   state.counters["sourceBytes"] = static_cast<double>(frameBytes(buffers.src));
   state.counters["bresenhamBytesMoved"] = bresenhamRead + dstBytes;
   state.counters["pointBytesMoved"] = pointRead + dstBytes;
+  state.counters["bound"] = (bresenhamRead + dstBytes) / (pointRead + dstBytes);
 }
 
 // The shrinks by 5 from 3192 x 2395, whose sources (15 to 46 MB) come near
@@ -305,11 +340,14 @@ FreshSources& freshSourcesFor(const Shape& shape, cv::Size from, cv::Size to) {
   return sources;
 }
 
-void runFreshSourceCase(benchmark::State& state, const Shape& shape, const ScaleFrame& scale) {
+// Only methods without a set-up of their own: one call serves every copy.
+void runFreshSourceCase(benchmark::State& state, const Shape& shape, const PrepareScale& prepare) {
   cv::setNumThreads(1);
   const cv::Size from(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   const cv::Size to(static_cast<int>(state.range(2)), static_cast<int>(state.range(3)));
   FreshSources& sources = freshSourcesFor(shape, from, to);
+  const ScaleFrame scale = prepared(state, prepare, sources.src[0], sources.dst);
+  if (!scale) return;
   std::size_t next = 0;
   for (auto _ : state) {
     const int code = scale(sources.src[next], sources.dst);
@@ -333,7 +371,7 @@ bool isExtraLevel(const Method& method) {
 struct SourceResidence {
   const char* family;
   cv::Size from, to;
-  void (*run)(benchmark::State&, const Shape&, const ScaleFrame&);
+  void (*run)(benchmark::State&, const Shape&, const PrepareScale&);
 };
 
 void registerSourceResidence(const ShapeCase& shapeCase) {
@@ -344,12 +382,16 @@ void registerSourceResidence(const ShapeCase& shapeCase) {
   for (const SourceResidence& residence : residences) {
     const cv::Size from = residence.from, to = residence.to;
     for (const Method& method : shapeCase.methods) {
-      if (isExtraLevel(method)) continue;
+      // libyuv and OpenCV only: these tables are about where the source
+      // comes from, and the peers that wrap their buffers would need a
+      // set-up per copy.
+      if (isExtraLevel(method) || method.setUp) continue;
       const std::string name =
           residence.family + std::string(shapeCase.shape.name) + "_" + method.name;
-      benchmark::RegisterBenchmark(name.c_str(), residence.run, shapeCase.shape, method.scale)
+      benchmark::RegisterBenchmark(name.c_str(), residence.run, shapeCase.shape, method.prepare)
           ->ArgNames({"srcW", "srcH", "dstW", "dstH"})
-          ->Args({from.width, from.height, to.width, to.height});
+          ->Args({from.width, from.height, to.width, to.height})
+          ->MeasureProcessCPUTime();
     }
   }
 }
@@ -416,11 +458,17 @@ void registerCallCosts() {
   static const std::vector<ShapeCase> cases = shapeCases();
   for (const ShapeCase& shapeCase : cases) {
     for (const auto& [from, to] : sizeCases()) {
-      for (const Method& method : shapeCase.methods) {
-        const std::string name = std::string("Shape_") + shapeCase.shape.name + "_" + method.name;
-        benchmark::RegisterBenchmark(name.c_str(), runShapeCase, shapeCase.shape, method.scale)
-            ->ArgNames({"srcW", "srcH", "dstW", "dstH"})
-            ->Args({from.width, from.height, to.width, to.height});
+      // Ours first and again last: the table takes the mean of the two.
+      std::vector<std::pair<const Method*, int>> order;
+      for (const Method& method : shapeCase.methods) order.emplace_back(&method, 0);
+      order.emplace_back(&shapeCase.methods.front(), 1);
+      for (const auto& [method, pass] : order) {
+        const std::string name = std::string("Shape_") + shapeCase.shape.name + "_" + method->name;
+        // Process CPU time: libvips works on a thread of its pool.
+        benchmark::RegisterBenchmark(name.c_str(), runShapeCase, shapeCase.shape, method->prepare)
+            ->ArgNames({"srcW", "srcH", "dstW", "dstH", "pass"})
+            ->Args({from.width, from.height, to.width, to.height, pass})
+            ->MeasureProcessCPUTime();
       }
     }
     registerSourceResidence(shapeCase);

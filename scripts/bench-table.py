@@ -5,12 +5,16 @@ figure taken from the same run:
   against one-thread OpenCV INTER_NEAREST, and the Bresenham scaler against
   a memcpy and a streaming fill of the destination;
 - the memory's own bandwidth on one and two threads;
-- every shape of the C interface against its peers' point samplers, with
-  the target of each case and whether it is met;
+- every shape of the C interface against every peer that has it (libyuv,
+  OpenCV, pixman, swscale, libvips), the fastest of them, the case's bound
+  (the bytes the rule must move over a point sampler's) and its goal;
 - the shrinks by 5 from 3192x2395 once more with a new source each call
   and from a band of its rows that the cache holds;
-- the threaded form on two threads against one;
+- the threaded form on two threads against one, and against a copy of
+  the same bytes on two threads;
 - the write limit of the largest enlargement, filled in several ways.
+With --summary, the tables of docs/performance.md instead, both levels
+side by side.
 Single-threaded cases are compared by CPU time, which a loaded machine
 disturbs less than wall time (on a shared 2-core VM the wall time of one
 call can be three times its CPU time); threaded ones, and the memory's
@@ -39,9 +43,15 @@ SHAPES = [
     ("NV12", "NV12 frame"),
 ]
 
-# A shrink counts as bound by memory when its source is larger than the
-# last-level cache the library assumes (a VM may report the whole socket's).
-CACHE_BYTES = 32 << 20
+PEERS = [
+    ("LibyuvNone", "libyuv"),
+    ("OpenCvNearest", "OpenCV"),
+    ("Pixman", "pixman"),
+    ("SwsPoint", "sws point"),
+    ("SwsFastBilinear", "sws fast bilinear"),
+    ("Vips", "vips"),
+]
+PEER_LABELS = dict(PEERS)
 
 
 def parse_args(text):
@@ -84,10 +94,24 @@ def read_report(path):
             residence[(family, shape)][method] = bench
         elif name.startswith("Shape_"):
             shape, method = name[len("Shape_"):].rsplit("_", 1)
-            shapes[shape][size_key(values)][method] = bench
+            runs = shapes[shape][size_key(values)]
+            if method in runs:
+                # Ours ran first and again last: the mean of the two.
+                merged = dict(runs[method])
+                for field in ("cpu_time", "real_time"):
+                    merged[field] = (runs[method][field] + bench[field]) / 2
+                # How far apart the two runs lie: the noise of this case.
+                merged["spread"] = abs(runs[method]["cpu_time"] - bench["cpu_time"]) / \
+                    merged["cpu_time"]
+                runs[method] = merged
+            else:
+                runs[method] = bench
         elif name == "ThreadedPixels":
             key = size_key(values) + (int(values["channels"]),)
             threads[key][int(values["threads"])] = bench
+        elif name == "ThreadedCopy":
+            key = size_key(values) + (int(values["channels"]),)
+            threads[key]["copy"] = bench
         elif name.startswith("CallCost_"):
             call_cost.setdefault(size_key(values), {})[name[len("CallCost_"):]] = bench["cpu_time"]
         elif name.startswith("Memory_"):
@@ -171,55 +195,65 @@ def print_memory(memory):
     table(["threads"] + kinds, rows)
 
 
+def goal_of(bound):
+    """At or below the fastest peer where the rule moves no more bytes than
+    a point sampler; elsewhere at or below 1.05 times its bound."""
+    return 1.0 if bound <= 1.0 + 1e-9 else 1.05 * bound
+
+
 def print_shapes(shapes, memory, level):
     copy = memory.get(("Copy", 1))
+    met = total = 0
     for shape, title in SHAPES:
         cases = shapes.get(shape)
         if not cases:
             continue
-        ours_methods = {"Bresenham", "BresenhamSsse3", "BresenhamAvx2"}
-        peers = sorted({m for row in cases.values() for m in row} - ours_methods,
-                       key=["LibyuvNone", "OpenCvNearest"].index)
+        peers = [(name, label) for name, label in PEERS
+                 if any(name in row for row in cases.values())]
         levels = [(name, label) for name, label in (("BresenhamAvx2", "avx2"),
                                                     ("BresenhamSsse3", "ssse3"))
                   if any(name in row for row in cases.values())]
-        labels = {"LibyuvNone": "yuv none", "OpenCvNearest": "CV nearest"}
         print()
-        print(f"{title}, {level} level: Bresenham time / each peer's (CPU time, one thread)")
+        print(f"{title}, {level} level: Bresenham time / each peer's (CPU time, one thread; "
+              "ours the mean of its runs before and after the peers)")
         print()
-        header = ["source -> destination"] + [f"/ {labels[p]}" for p in peers]
-        if len(peers) > 1:
-            header.append("/ faster peer")
-        header += ["target", "source bytes Bresenham / point", "Bresenham GB/s moved", ""]
-        header += [f"{label} / faster peer" for _, label in levels]
+        header = ["source -> destination"] + [f"/ {label}" for _, label in peers]
+        header += ["fastest peer", "/ fastest", "bound", "goal", "", "Bresenham GB/s moved"]
+        header += [f"{label} / fastest" for _, label in levels]
         rows = []
         for key, row in cases.items():
-            if "Bresenham" not in row or not all(p in row for p in peers):
+            present = [name for name, _ in peers if name in row]
+            if "Bresenham" not in row or not present:
                 continue
             ours = row["Bresenham"]
-            ratios = [ours["cpu_time"] / row[p]["cpu_time"] for p in peers]
-            faster = max(ratios)  # over the peer that takes the least time
+            fastest = min(present, key=lambda name: row[name]["cpu_time"])
+            fastest_time = row[fastest]["cpu_time"]
+            ratio = ours["cpu_time"] / fastest_time
+            bound = ours.get("bound", ours["bresenhamBytesMoved"] / ours["pointBytesMoved"])
+            goal = goal_of(bound)
+            total += 1
+            met += ratio <= goal
             moved = ours["bresenhamBytesMoved"] / (ours["cpu_time"] * 1e-9)
-            source_ratio = ours["sourceBytesRatio"]
-            bound = ours["sourceBytes"] > CACHE_BYTES
-            target = source_ratio * 1.1 if bound and source_ratio > 1.0 else 1.0
-            cells = [case_label(key)] + [f"{r:.2f}" for r in ratios]
-            if len(peers) > 1:
-                cells.append(f"{faster:.2f}")
-            cells += [f"{target:.2f}" + (" (memory)" if target != 1.0 else ""),
-                      f"{source_ratio:.2f}" if source_ratio != 1.0 else "",
-                      gigabytes(moved) + (f" ({moved / copy:.0%} of copy)" if copy else ""),
-                      "" if faster <= target else "miss"]
-            fastest_peer = min(row[p]["cpu_time"] for p in peers)
-            cells += [f"{row[name]['cpu_time'] / fastest_peer:.2f}" if name in row else ""
+            cells = [case_label(key)]
+            cells += [f"{ours['cpu_time'] / row[name]['cpu_time']:.2f}" if name in row else "—"
+                      for name, _ in peers]
+            cells += [PEER_LABELS[fastest], f"{ratio:.2f}", f"{bound:.2f}", f"{goal:.2f}",
+                      "" if ratio <= goal else "miss",
+                      gigabytes(moved) + (f" ({moved / copy:.0%} of copy)" if copy else "")]
+            cells += [f"{row[name]['cpu_time'] / fastest_time:.2f}" if name in row else ""
                       for name, _ in levels]
             rows.append(cells)
         table(header, rows)
+    if total:
+        print()
+        print(f"At the {level} level: {met} of {total} cases at or below their goal "
+              "(the fastest peer where the bound is 1.00, else 1.05 times the bound).")
 
 
 def over_faster_peer(row):
-    """Bresenham's CPU time over the faster peer's, or None."""
-    peers = [bench["cpu_time"] for method, bench in row.items() if not method.startswith("Bresenham")]
+    """Bresenham's CPU time over the faster of libyuv and OpenCV, or None."""
+    peers = [bench["cpu_time"] for method, bench in row.items()
+             if method in ("LibyuvNone", "OpenCvNearest")]
     if "Bresenham" not in row or not peers:
         return None
     return row["Bresenham"]["cpu_time"] / min(peers)
@@ -237,58 +271,53 @@ def print_source_residence(shapes, residence, level):
         held = over_faster_peer(residence.get(("HeldSource", shape), {}))
         if fresh is None or held is None:
             continue
-        ratio = shapes[shape][key]["Bresenham"]["sourceBytesRatio"] if same is not None else None
+        ratio = shapes[shape][key]["Bresenham"].get("bound") if same is not None else None
         rows.append([title] + [f"{r:.2f}" if r is not None else "" for r in (same, fresh, held)] +
                     [f"{ratio:.2f}" if ratio is not None else ""])
     if not rows:
         return
     print()
     print(f"Shrinks by 5 from 3192x2395 ({level} level), where the source comes from: Bresenham "
-          "time / the faster peer's (CPU time, one thread)")
+          "time / the faster of libyuv and OpenCV (CPU time, one thread)")
     print()
     table(["pixels", "one source, called again (shapes table)",
            "a new source each call (128 MB and more in turn)",
-           "3192x479 -> 640x96, held by the cache", "source bytes Bresenham / point"], rows)
+           "3192x479 -> 640x96, held by the cache", "bound"], rows)
 
 
 def print_threads(threads, memory):
     cases = {key: row for key, row in threads.items() if {1, 2} <= row.keys()}
     if not cases:
         return
-    copy = memory.get(("Copy", 2))
-    fill = memory.get(("StreamFill32", 2))
-    # What the memory moved at best in this run, on one or two threads: a
-    # copy reads and writes, an enlargement mostly writes, so the fastest of
-    # the copy and the streaming fills (single runs of each are noisy).
-    cap = max([rate for (kind, _), rate in memory.items()
-               if kind == "Copy" or kind.startswith("StreamFill")], default=0)
     print()
-    print("Threaded form (bresenhamScalePixelsThreaded): wall time on one thread / on two, and the")
-    print("CPU time of all threads on two / on one (what splitting costs, whatever else runs).")
-    print("Target 1.50 for destinations of 8 megapixels and more, unless the two threads already")
-    print("move what the memory moved at best in this run (its copy or streaming fills, on one")
-    print("or two threads): then \"memory\". Small images stay on the calling thread.")
+    print("Threaded form (bresenhamScalePixelsThreaded): wall time on one thread / on two, the")
+    print("CPU time of all threads on two / on one (what splitting costs, whatever else runs),")
+    print("and the bytes the case moves per second on two threads against a memcpy on two")
+    print("threads of as many bytes, run right after it. Goal for destinations of 8 megapixels")
+    print("and more: two threads at least 1.50 times one, or, where memory caps it, within 10 %")
+    print("of that copy's bandwidth (\"memory\"). Small images stay on the calling thread.")
     print()
-    header = ["source -> destination", "channels", "1 thread / 2 threads", "target",
-              "CPU 2 threads / 1", "2 threads GB/s moved", ""]
+    header = ["source -> destination", "channels", "1 thread / 2 threads", "goal",
+              "CPU 2 threads / 1", "2 threads GB/s moved", "2-thread copy GB/s", "/ copy", ""]
     rows = []
     for key, row in cases.items():
         speedup = row[1]["real_time"] / row[2]["real_time"]
         pixels = key[2] * key[3]
         large, small = pixels >= 8_000_000, pixels < 1920 * 1080
         moved = row[2]["bresenhamBytesMoved"] / (row[2]["real_time"] * 1e-9)
-        bound = bool(cap) and moved >= 0.85 * cap
-        target = "1.50" if large else "1.00 (calling thread)" if small else ""
-        missed = speedup < 1.5 if large else speedup < 0.95 if small else False
-        verdict = "memory" if missed and large and bound else "miss" if missed else ""
-        share = f" ({moved / cap:.0%} of the memory's best)" if cap else ""
-        rows.append([case_label(key[:4]), str(key[4]), f"{speedup:.2f}", target,
-                     f"{row[2]['cpu_time'] / row[1]['cpu_time']:.2f}",
-                     gigabytes(moved) + share, verdict])
+        copy = row.get("copy")
+        copy_rate = copy["bytesMoved"] / (copy["real_time"] * 1e-9) if copy else None
+        share = moved / copy_rate if copy_rate else None
+        goal = "1.50 or 0.90 of copy" if large else "1.00 (calling thread)" if small else ""
+        if large:
+            verdict = "" if speedup >= 1.5 else "memory" if share and share >= 0.9 else "miss"
+        else:
+            verdict = "miss" if small and speedup < 0.95 else ""
+        rows.append([case_label(key[:4]), str(key[4]), f"{speedup:.2f}", goal,
+                     f"{row[2]['cpu_time'] / row[1]['cpu_time']:.2f}", gigabytes(moved),
+                     gigabytes(copy_rate) if copy_rate else "",
+                     f"{share:.2f}" if share else "", verdict])
     table(header, rows)
-    if cap:
-        print(f"the memory's best {gigabytes(cap)} GB/s; on two threads: copy {gigabytes(copy or 0)} "
-              f"GB/s (read + written), 32-byte fill {gigabytes(fill or 0)} GB/s")
 
 
 def print_write_limit(write_limit):
@@ -316,6 +345,116 @@ def print_write_limit(write_limit):
             cells.append(f"{min(ours.values()) / min(theirs.values()):.2f} ({median:.2f})")
         rows.append(cells)
     table(["pages", "Bresenham (best)"] + [f"/ {fill}" for fill in fills], rows)
+
+
+def judged(row):
+    """One shapes row judged: each peer's ratio, the fastest peer, ours
+    over it, the bound, the goal and the bytes moved per second; None when
+    ours or every peer is missing."""
+    present = [name for name, _ in PEERS if name in row]
+    if "Bresenham" not in row or not present:
+        return None
+    ours = row["Bresenham"]
+    fastest = min(present, key=lambda name: row[name]["cpu_time"])
+    bound = ours.get("bound", ours["bresenhamBytesMoved"] / ours["pointBytesMoved"])
+    return {
+        "peers": {name: ours["cpu_time"] / row[name]["cpu_time"] for name in present},
+        "fastest": fastest,
+        "ratio": ours["cpu_time"] / row[fastest]["cpu_time"],
+        "bound": bound,
+        "goal": goal_of(bound),
+        "moved": ours["bresenhamBytesMoved"] / (ours["cpu_time"] * 1e-9),
+        "spread": ours.get("spread"),
+    }
+
+
+def print_summary(path, avx2_path=None):
+    """The tables of docs/performance.md: every shape with its peers at the
+    chosen level and ours over the fastest peer at each level, the cases
+    above their goal, the threads and the memory, from one run."""
+    report = json.load(open(path))
+    context = report.get("context", {})
+    _, sweep, memory, _, shapes, threads, _, residence, level = read_report(path)
+    levels = [(level, shapes)]
+    if avx2_path:
+        avx2 = read_report(avx2_path)
+        levels.append((avx2[8], avx2[4]))
+    print(f"Run of {context.get('date', '')}: {context.get('num_cpus', '?')} CPUs at "
+          f"{context.get('mhz_per_cpu', '?')} MHz, load average "
+          f"{', '.join(f'{x:.1f}' for x in context.get('load_avg', []))} at the start; "
+          f"levels: {', '.join(name for name, _ in levels)}.")
+    print()
+    print_memory(memory)
+    copy = memory.get(("Copy", 1))
+    above, allowed = [], []
+    counts = collections.Counter()
+    for shape, title in SHAPES:
+        cases = shapes.get(shape)
+        if not cases:
+            continue
+        peers = [(name, label) for name, label in PEERS
+                 if any(name in row for row in cases.values())]
+        print()
+        print(f"{title}: ours / each peer at the {level} level, ours / the fastest peer at "
+              "each level (CPU time, one thread)")
+        print()
+        header = ["source -> destination"] + [label for _, label in peers] + ["fastest"]
+        header += [f"/ fastest, {name}" for name, _ in levels] + ["bound", "goal"]
+        rows = []
+        for key, row in cases.items():
+            first = judged(row)
+            if first is None:
+                continue
+            cells = [case_label(key)]
+            cells += [f"{first['peers'][name]:.2f}" if name in first["peers"] else "—"
+                      for name, _ in peers]
+            cells.append(PEER_LABELS[first["fastest"]])
+            for name, level_shapes in levels:
+                this = judged(level_shapes.get(shape, {}).get(key, {}))
+                if this is None:
+                    cells.append("")
+                    continue
+                counts[(name, "all")] += 1
+                met = this["ratio"] <= this["goal"]
+                counts[(name, "met")] += met
+                cells.append(f"{this['ratio']:.2f}" if met else f"**{this['ratio']:.2f}**")
+                if not met:
+                    above.append((title, key, name, this))
+                elif this["ratio"] > 1.0:
+                    allowed.append((title, key, name, this))
+            cells += [f"{first['bound']:.2f}", f"{first['goal']:.2f}"]
+            rows.append(cells)
+        table(header, rows)
+    print()
+    for name, _ in levels:
+        print(f"{name}: {counts[(name, 'met')]} of {counts[(name, 'all')]} cases at or below "
+              "their goal.")
+    if above:
+        print()
+        print("Above their goal (ours / the fastest peer, the goal, the bytes ours moves per CPU "
+              "second against the one-thread copy of the same run, and how far apart our runs "
+              "before and after the peers lie):")
+        print()
+        rows = [[title, case_label(key), name, f"{this['ratio']:.2f}", f"{this['goal']:.2f}",
+                 PEER_LABELS[this["fastest"]],
+                 gigabytes(this["moved"]) + (f" ({this['moved'] / copy:.0%})" if copy else ""),
+                 f"{this['spread']:.0%}" if this["spread"] is not None else ""]
+                for title, key, name, this in above]
+        table(["shape", "source -> destination", "level", "/ fastest", "goal", "fastest peer",
+               "GB/s moved (of copy)", "ours' two runs apart"], rows)
+    if allowed:
+        print()
+        print("Above 1.00 but within their goal, the bound allowing it:")
+        print()
+        rows = [[title, case_label(key), name, f"{this['ratio']:.2f}", f"{this['bound']:.2f}",
+                 PEER_LABELS[this["fastest"]]] for title, key, name, this in allowed]
+        table(["shape", "source -> destination", "level", "/ fastest", "bound", "fastest peer"],
+              rows)
+    for name, level_shapes in levels:
+        level_residence = residence if name == level else read_report(avx2_path)[7]
+        print_source_residence(level_shapes, level_residence, name)
+    print_threads(threads, memory)
+    print_sweep(sweep)
 
 
 def main(path, avx2_path=None):
@@ -346,4 +485,9 @@ def main(path, avx2_path=None):
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:3])
+    if sys.argv[1:2] == ["--summary"]:
+        # The tables of docs/performance.md, from the JSON that
+        # BENCH_JSON_DIR keeps: bench-table.py --summary FIRST [AVX2]
+        print_summary(*sys.argv[2:4])
+    else:
+        main(*sys.argv[1:3])
