@@ -34,9 +34,10 @@ constexpr int kMaxWidth = 1920;  // the models' MAX_WIDTH
 struct FrameLimits {
   int frames;                 // random frames per stall pattern
   int srcWidth, srcHeight, dstWidth, dstHeight;
+  bool allPortLimits;         // frames at the ports' limits at every channel count and factor
 };
-constexpr FrameLimits kVerilatorLimits{100, 600, 300, kMaxWidth, 300};
-constexpr FrameLimits kIcarusLimits{16, 96, 40, 160, 40};
+constexpr FrameLimits kVerilatorLimits{100, 600, 300, kMaxWidth, 300, true};
+constexpr FrameLimits kIcarusLimits{16, 96, 40, 160, 40, false};
 
 template <typename M, int C, int P>
 struct Verilated {
@@ -229,16 +230,24 @@ TYPED_TEST(ScalerStreamTest, EdgeSizes) {
       {p, 1, 5 * p, 1},      {2 * p, 2, 9 * p, 9},  {16 * p, 16, p, 1},     {5 * p, 3, 7 * p, 5},
       {8 * p, 8, 3 * p, 3},  {3 * p, 40, 3 * p, 7}, {2 * p, 2, 40 * p, 40}, {30 * p, 2, 2 * p, 30},
       {2 * p, 30, 30 * p, 2}, {600, 4, 2 * p, 3},   {2 * p, 3, kMaxWidth, 4}, {9 * p, 9, 9 * p, 9},
-      // The ports' limits: 65,535 source pixels a row, source and destination rows.
-      {65536 - p, 2, 2 * p, 3}, {p, 65535, p, 2},   {p, 2, p, 65535},
   };
+  // The ports' limits: 65,535 source pixels a row, source and destination
+  // rows. Under Icarus (which takes some 15 s for these) at one channel and
+  // one factor: the counters are the same at every channel count.
+  const Sizes portLimits[] = {{65536 - p, 2, 2 * p, 3}, {p, 65535, p, 2}, {p, 2, p, 65535}};
+  const bool whole = TypeParam::limits.allPortLimits;
   std::vector<StreamFrame> frames;
   std::vector<float> factors;
+  auto add = [&](const Sizes& s, float factor) {
+    frames.push_back(this->frame(s.sw, s.sh, s.dw, s.dh, factor));
+    factors.push_back(factor);
+  };
   for (const Sizes& s : table)
-    for (float factor : {0.5f, 1.0f}) {
-      frames.push_back(this->frame(s.sw, s.sh, s.dw, s.dh, factor));
-      factors.push_back(factor);
-    }
+    for (float factor : {0.5f, 1.0f}) add(s, factor);
+  if (whole || TestFixture::channels == 1)
+    for (const Sizes& s : portLimits)
+      for (float factor : {0.5f, 1.0f})
+        if (whole || factor == 0.5f) add(s, factor);
   const BenchRun run = this->stream(frames, this->beatsOfAll(frames), {0.8, 0.8});
   this->expectOutputs(run, frames, factors, std::vector<bool>(frames.size(), true));
 }
