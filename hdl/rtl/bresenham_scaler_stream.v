@@ -661,4 +661,17 @@ module bresenham_scaler_stream #(
       wq_count <= 3'd0;
     end
   end
+`ifdef FORMAL
+  // What the output queue keeps true once reset: the lemmas that let the
+  // proofs of the handshake close by induction (hdl/formal/).
+  // The core starts with a reset.
+  reg f_reset_seen = 1'b0;
+  always @(posedge clk) if (rst) f_reset_seen <= 1'b1;
+  always @(*) if (!f_reset_seen) assume (rst);
+  always @(*)
+    if (f_reset_seen) begin
+      assert ({1'b0, queue_count} + {3'd0, p_valid} <= QDEPTH);
+      assert (queue_tail - queue_head == queue_count[1:0]);
+    end
+`endif
 endmodule
