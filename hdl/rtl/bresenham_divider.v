@@ -1,5 +1,6 @@
 // Restoring division, one quotient bit per clock: the per-frame set-up
 // divides only a few times, so a small sequential divider is enough.
+`timescale 1ns / 1ps
 module bresenham_divider (
   input  wire        clk,
   input  wire        start,      // loads the operands; busy on the next clock

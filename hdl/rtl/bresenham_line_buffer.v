@@ -1,5 +1,6 @@
 // One scaled row: a simple dual-port memory (one write port, one read port
 // with a registered output), the shape that block RAMs take.
+`timescale 1ns / 1ps
 module bresenham_line_buffer #(
   parameter WIDTH = 24,
   parameter DEPTH = 1920,

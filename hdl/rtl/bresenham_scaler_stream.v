@@ -7,6 +7,7 @@
 // reader may read a word once the writer has written it, so the reader can
 // follow a row that is still coming in. Output frames equal the library's
 // bresenhamScalePixels byte for byte.
+`timescale 1ns / 1ps
 module bresenham_scaler_stream #(
   parameter CHANNELS = 3,            // 1 to 4 samples of 8 bits per pixel
   parameter PIXELS_PER_CLOCK = 1,    // 1 or 2
@@ -189,11 +190,12 @@ module bresenham_scaler_stream #(
       reg [SB-1:0] s1_at;
       reg s1_blend, s2_blend;
       reg [PW-1:0] s2_first, s2_next;
+      wire [SB-1:0] s1_next_at = s1_at + 1'b1;  // wraps round the window
       always @(posedge clk) begin
         s1_at <= pos[SB-1:0] + limit_low;
         s1_blend <= blend[ln];
         s2_first <= window_pixel(window, s1_at);
-        s2_next <= window_pixel(window, s1_at + 1'b1);
+        s2_next <= window_pixel(window, s1_next_at);
         s2_blend <= s1_blend;
       end
       assign value[ln*PW +: PW] = s2_blend ? mean_pixel(s2_first, s2_next) : s2_first;
@@ -276,8 +278,11 @@ module bresenham_scaler_stream #(
   // for each word that may be the head then, against the reader as it
   // stands on this clock: the reader only moves on, so a permission that
   // holds now still holds then, and the pop waits on no comparison.
-  wire [15:0] second_k = wq_row[wq_head + 2'd1];
-  wire [15:0] second_w = wq_word[wq_head + 2'd1];
+  // The index from a 2-bit wire, so that it wraps from 3 to 0 in every
+  // simulator (an index expression's width is read two ways).
+  wire [1:0] wq_second = wq_head + 2'd1;
+  wire [15:0] second_k = wq_row[wq_second];
+  wire [15:0] second_w = wq_word[wq_second];
   wire ok_head = !rd_active || r0_up >= {2'd0, hk} || (r1_up >= {2'd0, hk} && rw > hw);
   wire ok_second = !rd_active || r0_up >= {2'd0, second_k} ||
                    (r1_up >= {2'd0, second_k} && rw > second_w);
@@ -379,12 +384,14 @@ module bresenham_scaler_stream #(
     s1_row <= wk;
     s2_n <= s1_n;
     s2_row <= s1_row;
+    // Driven at one pixel per clock too, where nothing reads it, so that
+    // no tool sees a register without a driver.
+    if (s2_n != 2'd0) hold_pixel <= hold_valid ? value1 : value0;
     if (s2_n != 2'd0) begin
       if (PPC == 2) begin
         // Pairs of pixels make a word; an odd one waits for the next.
         if (hold_valid || s2_n == 2'd2) ww <= ww + 16'd1;
         hold_valid <= hold_valid ^ (s2_n == 2'd1);
-        hold_pixel <= hold_valid ? value1 : value0;
       end else begin
         ww <= ww + 16'd1;
       end
@@ -654,4 +661,17 @@ module bresenham_scaler_stream #(
       wq_count <= 3'd0;
     end
   end
+`ifdef FORMAL
+  // What the output queue keeps true once reset: the lemmas that let the
+  // proofs of the handshake close by induction (hdl/formal/).
+  // The core starts with a reset.
+  reg f_reset_seen = 1'b0;
+  always @(posedge clk) if (rst) f_reset_seen <= 1'b1;
+  always @(*) if (!f_reset_seen) assume (rst);
+  always @(*)
+    if (f_reset_seen) begin
+      assert ({1'b0, queue_count} + {3'd0, p_valid} <= QDEPTH);
+      assert (queue_tail - queue_head == queue_count[1:0]);
+    end
+`endif
 endmodule

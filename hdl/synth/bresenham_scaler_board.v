@@ -1,6 +1,7 @@
 // The core on a board: both streams at full width on pins, the sizes and
 // thresholds loaded through a shift register (as a register block would
 // load them), so that the frame's parameters take five pins, not 96.
+`timescale 1ns / 1ps
 module bresenham_scaler_board #(
   parameter CHANNELS = 3,
   parameter PIXELS_PER_CLOCK = 2,

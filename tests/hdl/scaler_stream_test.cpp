@@ -21,28 +21,56 @@
 #include "Vstream_c3p2.h"
 #include "Vstream_c4p1.h"
 #include "Vstream_c4p2.h"
+#include "icarus_bench.h"
 #include "stream_bench.h"
 
 namespace {
 
 constexpr int kMaxWidth = 1920;  // the models' MAX_WIDTH
 
+// Limits of the random frames: the Verilator models run a few million
+// clocks a second, Icarus some fifty thousand, so its frames are smaller
+// and fewer (the same shapes, the same stalls, the same checks).
+struct FrameLimits {
+  int frames;                 // random frames per stall pattern
+  int srcWidth, srcHeight, dstWidth, dstHeight;
+  bool allPortLimits;         // frames at the ports' limits at every channel count and factor
+};
+constexpr FrameLimits kVerilatorLimits{100, 600, 300, kMaxWidth, 300, true};
+constexpr FrameLimits kIcarusLimits{16, 96, 40, 160, 40, false};
+
 template <typename M, int C, int P>
-struct Variant {
-  using Model = M;
+struct Verilated {
   static constexpr int channels = C;
   static constexpr int pixelsPerClock = P;
+  static constexpr FrameLimits limits = kVerilatorLimits;
+  static std::string name() { return ""; }
+  static StreamBench<M> bench() { return StreamBench<M>(C, P); }
 };
 
-using Variants = ::testing::Types<Variant<Vstream_c1p1, 1, 1>, Variant<Vstream_c2p1, 2, 1>,
-                                  Variant<Vstream_c3p1, 3, 1>, Variant<Vstream_c4p1, 4, 1>,
-                                  Variant<Vstream_c1p2, 1, 2>, Variant<Vstream_c2p2, 2, 2>,
-                                  Variant<Vstream_c3p2, 3, 2>, Variant<Vstream_c4p2, 4, 2>>;
+template <int C, int P>
+struct Icarus {
+  static constexpr int channels = C;
+  static constexpr int pixelsPerClock = P;
+  static constexpr FrameLimits limits = kIcarusLimits;
+  static std::string name() { return "icarus_"; }
+  static IcarusBench bench() {
+    return IcarusBench(C, P, std::string(HDL_ICARUS_DIR "/stream_bench_c") + std::to_string(C) +
+                                 "p" + std::to_string(P) + ".vvp");
+  }
+};
+
+using Variants = ::testing::Types<
+    Verilated<Vstream_c1p1, 1, 1>, Verilated<Vstream_c2p1, 2, 1>, Verilated<Vstream_c3p1, 3, 1>,
+    Verilated<Vstream_c4p1, 4, 1>, Verilated<Vstream_c1p2, 1, 2>, Verilated<Vstream_c2p2, 2, 2>,
+    Verilated<Vstream_c3p2, 3, 2>, Verilated<Vstream_c4p2, 4, 2>, Icarus<1, 1>, Icarus<2, 1>,
+    Icarus<3, 1>, Icarus<4, 1>, Icarus<1, 2>, Icarus<2, 2>, Icarus<3, 2>, Icarus<4, 2>>;
 
 struct VariantNames {
   template <typename V>
   static std::string GetName(int) {
-    return std::to_string(V::channels) + "ch_" + std::to_string(V::pixelsPerClock) + "ppc";
+    return V::name() + std::to_string(V::channels) + "ch_" + std::to_string(V::pixelsPerClock) +
+           "ppc";
   }
 };
 
@@ -110,10 +138,11 @@ class ScalerStreamTest : public ::testing::Test {
   }
 
   StreamFrame randomFrame(float midFactor) {
-    const int srcWidth = randomLength(random_, 1 + static_cast<int>(random_() % 64), ppc, 600);
-    const int srcHeight = randomLength(random_, 1 + static_cast<int>(random_() % 48), 1, 300);
-    const int dstWidth = randomLength(random_, srcWidth, ppc, kMaxWidth);
-    const int dstHeight = randomLength(random_, srcHeight, 1, 300);
+    constexpr FrameLimits limits = V::limits;
+    const int srcWidth = randomLength(random_, 1 + static_cast<int>(random_() % 64), ppc, limits.srcWidth);
+    const int srcHeight = randomLength(random_, 1 + static_cast<int>(random_() % 48), 1, limits.srcHeight);
+    const int dstWidth = randomLength(random_, srcWidth, ppc, limits.dstWidth);
+    const int dstHeight = randomLength(random_, srcHeight, 1, limits.dstHeight);
     return frame(srcWidth, srcHeight, dstWidth, dstHeight, midFactor);
   }
 
@@ -122,7 +151,7 @@ class ScalerStreamTest : public ::testing::Test {
     uint64_t work = 0;
     for (const StreamFrame& f : frames)
       work += static_cast<uint64_t>(f.srcWidth) * f.srcHeight + static_cast<uint64_t>(f.dstWidth) * f.dstHeight;
-    StreamBench<typename V::Model> bench(channels, ppc);
+    auto bench = V::bench();
     const double slowest = std::min(stalls.validChance, stalls.readyChance);
     return bench.run(beats, frames, stalls, random_(),
                      static_cast<uint64_t>(4.0 * work / slowest) + 200 * frames.size() + 10000);
@@ -180,7 +209,7 @@ TYPED_TEST(ScalerStreamTest, RandomFramesBackToBackWithStalls) {
   for (const Stalls& stalls : stallsList) {
     std::vector<StreamFrame> frames;
     std::vector<float> factors;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < TypeParam::limits.frames; ++i) {
       const float factor = kMidFactors[this->random_() % std::size(kMidFactors)];
       frames.push_back(this->randomFrame(factor));
       factors.push_back(factor);
@@ -201,16 +230,24 @@ TYPED_TEST(ScalerStreamTest, EdgeSizes) {
       {p, 1, 5 * p, 1},      {2 * p, 2, 9 * p, 9},  {16 * p, 16, p, 1},     {5 * p, 3, 7 * p, 5},
       {8 * p, 8, 3 * p, 3},  {3 * p, 40, 3 * p, 7}, {2 * p, 2, 40 * p, 40}, {30 * p, 2, 2 * p, 30},
       {2 * p, 30, 30 * p, 2}, {600, 4, 2 * p, 3},   {2 * p, 3, kMaxWidth, 4}, {9 * p, 9, 9 * p, 9},
-      // The ports' limits: 65,535 source pixels a row, source and destination rows.
-      {65536 - p, 2, 2 * p, 3}, {p, 65535, p, 2},   {p, 2, p, 65535},
   };
+  // The ports' limits: 65,535 source pixels a row, source and destination
+  // rows. Under Icarus (which takes some 15 s for these) at one channel and
+  // one factor: the counters are the same at every channel count.
+  const Sizes portLimits[] = {{65536 - p, 2, 2 * p, 3}, {p, 65535, p, 2}, {p, 2, p, 65535}};
+  const bool whole = TypeParam::limits.allPortLimits;
   std::vector<StreamFrame> frames;
   std::vector<float> factors;
+  auto add = [&](const Sizes& s, float factor) {
+    frames.push_back(this->frame(s.sw, s.sh, s.dw, s.dh, factor));
+    factors.push_back(factor);
+  };
   for (const Sizes& s : table)
-    for (float factor : {0.5f, 1.0f}) {
-      frames.push_back(this->frame(s.sw, s.sh, s.dw, s.dh, factor));
-      factors.push_back(factor);
-    }
+    for (float factor : {0.5f, 1.0f}) add(s, factor);
+  if (whole || TestFixture::channels == 1)
+    for (const Sizes& s : portLimits)
+      for (float factor : {0.5f, 1.0f})
+        if (whole || factor == 0.5f) add(s, factor);
   const BenchRun run = this->stream(frames, this->beatsOfAll(frames), {0.8, 0.8});
   this->expectOutputs(run, frames, factors, std::vector<bool>(frames.size(), true));
 }
