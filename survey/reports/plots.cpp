@@ -95,9 +95,9 @@ std::vector<bool> onlyInfiniteSomewhere(const ResultsDigest& digest, MeanOf Qual
 }
 
 // Columns: the scale; each method's mean ("?" where none is finite); then
-// for each method `marker` where its mean is infinite only, else "?".
+// for each method its markers[m] where its mean is infinite only, else "?".
 std::string dataTable(const ResultsDigest& digest, MeanOf QualityMeans::*measure,
-                      const std::string& marker) {
+                      const std::vector<std::string>& markers) {
   std::ostringstream table;
   table << "scale";
   for (const std::string& method : digest.methods) table << ' ' << header(method);
@@ -111,7 +111,7 @@ std::string dataTable(const ResultsDigest& digest, MeanOf QualityMeans::*measure
       table << ' ' << (plottable(mean) ? formatted(mean.mean()) : std::string("?"));
     }
     for (size_t m = 0; m < digest.methods.size(); ++m)
-      table << ' ' << ((digest.byScale[m][s].*measure).onlyInfinite() ? marker : std::string("?"));
+      table << ' ' << ((digest.byScale[m][s].*measure).onlyInfinite() ? markers[m] : std::string("?"));
     table << '\n';
   }
   return table.str();
@@ -133,14 +133,15 @@ std::optional<std::pair<double, double>> valueRange(const ResultsDigest& digest,
 }
 
 // The plot's y range: the values' own, widened where gnuplot would find it
-// empty, and with a band above them for the markers of infinite means.
+// empty, and with a band above them for the markers of infinite means, a
+// row for each method that has some.
 struct YRange {
   double low, high;
-  double marker;  // where the markers go
+  double firstRow, rowStep;  // where the markers go
 };
 
-YRange yRangeFor(const std::optional<std::pair<double, double>>& values, bool markers) {
-  if (!values) return {0, 1, 0.5};
+YRange yRangeFor(const std::optional<std::pair<double, double>>& values, int markerRows) {
+  if (!values) return {0, 1, 0.1, 0.8 / std::max(markerRows, 1)};
   double low = values->first, high = values->second;
   if (low == high) {
     // One value (one scale, or all alike): widen it by 1 %, and by enough
@@ -149,9 +150,19 @@ YRange yRangeFor(const std::optional<std::pair<double, double>>& values, bool ma
     low -= margin;
     high += margin;
   }
-  const double span = high - low;
-  if (!markers) return {low, high, high};
-  return {low, high + span * 0.12, high + span * 0.08};
+  const double span = high - low, step = span * 0.05;
+  if (markerRows == 0) return {low, high, high, 0};
+  return {low, high + step * (markerRows + 1), high + step, step};
+}
+
+// Each method's marker height: the next row for each one that has
+// infinite means, "?" for the others.
+std::vector<std::string> markerHeights(const YRange& range, const std::vector<bool>& infinite) {
+  std::vector<std::string> heights;
+  int row = 0;
+  for (const bool has : infinite)
+    heights.push_back(has ? formatted(range.firstRow + range.rowStep * row++) : std::string("?"));
+  return heights;
 }
 
 // The commands of one plot: every method in its colour and dash (the
@@ -177,7 +188,8 @@ std::string plotCommands(const fs::path& data, const fs::path& png, const std::s
            << "set xrange [1:499]\nset yrange [0:1]\nplot 2 notitle\nunset label\n";
     return script.str();
   }
-  const YRange range = yRangeFor(values, markers);
+  const YRange range = yRangeFor(
+      values, static_cast<int>(std::count(infinite.begin(), infinite.end(), true)));
   script << "set yrange [" << formatted(range.low) << ":" << formatted(range.high) << "]\n";
   if (!values) script << "set label 'no finite values' at graph 0.5, 0.3 center\n";
   if (markers)
@@ -256,9 +268,9 @@ void writeQualityPlots(const ResultsDigest& digest, const std::string& outDir) {
     const fs::path data = folder.path() / (std::string(plot.name) + ".dat");
     const auto values = valueRange(digest, plot.measureMean);
     const std::vector<bool> infinite = onlyInfiniteSomewhere(digest, plot.measureMean);
-    const bool markers = std::find(infinite.begin(), infinite.end(), true) != infinite.end();
+    const int rows = static_cast<int>(std::count(infinite.begin(), infinite.end(), true));
     writeText(data, dataTable(digest, plot.measureMean,
-                              formatted(yRangeFor(values, markers).marker)));
+                              markerHeights(yRangeFor(values, rows), infinite)));
     script += plotCommands(data, folder.path() / (std::string(plot.name) + ".png"), plot.title,
                            plot.yLabel, digest.methods, digest.scales.size(), logScale, values,
                            infinite, digest.scales.front(), digest.scales.back());
