@@ -94,6 +94,16 @@ std::vector<bool> onlyInfiniteSomewhere(const ResultsDigest& digest, MeanOf Qual
   return found;
 }
 
+// For each method, whether it has a finite mean to draw a line through
+// (gnuplot warns of a column without one).
+std::vector<bool> finiteSomewhere(const ResultsDigest& digest, MeanOf QualityMeans::*measure) {
+  std::vector<bool> found;
+  for (const auto& method : digest.byScale)
+    found.push_back(std::any_of(method.begin(), method.end(),
+                                [&](const QualityMeans& means) { return plottable(means.*measure); }));
+  return found;
+}
+
 // Columns: the scale; each method's mean ("?" where none is finite); then
 // for each method its markers[m] where its mean is infinite only, else "?".
 std::string dataTable(const ResultsDigest& digest, MeanOf QualityMeans::*measure,
@@ -141,7 +151,8 @@ struct YRange {
 };
 
 YRange yRangeFor(const std::optional<std::pair<double, double>>& values, int markerRows) {
-  if (!values) return {0, 1, 0.1, 0.8 / std::max(markerRows, 1)};
+  // No finite value: the markers alone, in rows down from the top.
+  if (!values) return {0, 1, 0.92, -0.07};
   double low = values->first, high = values->second;
   if (low == high) {
     // One value (one scale, or all alike): widen it by 1 %, and by enough
@@ -172,7 +183,8 @@ std::string plotCommands(const fs::path& data, const fs::path& png, const std::s
                          const std::string& yLabel, const std::vector<std::string>& methods,
                          size_t scales, bool logScale,
                          const std::optional<std::pair<double, double>>& values,
-                         const std::vector<bool>& infinite, int firstScale, int lastScale) {
+                         const std::vector<bool>& finite, const std::vector<bool>& infinite,
+                         int firstScale, int lastScale) {
   const bool markers = std::find(infinite.begin(), infinite.end(), true) != infinite.end();
   std::ostringstream script;
   script << "reset\nset terminal pngcairo size 1400,800 font ',11'\n"
@@ -191,7 +203,7 @@ std::string plotCommands(const fs::path& data, const fs::path& png, const std::s
   const YRange range = yRangeFor(
       values, static_cast<int>(std::count(infinite.begin(), infinite.end(), true)));
   script << "set yrange [" << formatted(range.low) << ":" << formatted(range.high) << "]\n";
-  if (!values) script << "set label 'no finite values' at graph 0.5, 0.3 center\n";
+  if (!values) script << "set label 'no finite values' at graph 0.5, 0.3 center\nunset ytics\n";
   if (markers)
     script << "set label 'triangles along the top: infinite (every input an exact round trip)' "
               "at screen 0.01, screen 0.02 left\n";
@@ -205,9 +217,10 @@ std::string plotCommands(const fs::path& data, const fs::path& png, const std::s
     return clause.str();
   };
   std::vector<std::string> clauses;
-  for (size_t m = 0; m < methods.size(); ++m) clauses.push_back(line(m, true));
   for (size_t m = 0; m < methods.size(); ++m)
-    if (methodStyle(methods[m]).judged) clauses.push_back(line(m, false));
+    if (finite[m]) clauses.push_back(line(m, true));
+  for (size_t m = 0; m < methods.size(); ++m)
+    if (finite[m] && methodStyle(methods[m]).judged) clauses.push_back(line(m, false));
   if (markers)
     for (size_t m = 0; m < methods.size(); ++m) {
       if (!infinite[m]) continue;
@@ -273,7 +286,8 @@ void writeQualityPlots(const ResultsDigest& digest, const std::string& outDir) {
                               markerHeights(yRangeFor(values, rows), infinite)));
     script += plotCommands(data, folder.path() / (std::string(plot.name) + ".png"), plot.title,
                            plot.yLabel, digest.methods, digest.scales.size(), logScale, values,
-                           infinite, digest.scales.front(), digest.scales.back());
+                           finiteSomewhere(digest, plot.measureMean), infinite,
+                           digest.scales.front(), digest.scales.back());
   }
   writeText(folder.path() / "plots.gp", script);
   runGnuplot(folder.path() / "plots.gp");
