@@ -148,7 +148,8 @@
     const changes = runs.length - 1;
     return `Over ${verdicts.length} scales, Bresenham lies closer at ${count('Bresenham')}, ` +
            `CV (nearest neighbour) at ${count('CV')}, the same at ${count('Same')}. ` +
-           `The verdict changes ${changes === 1 ? 'once' : `${changes} times`}: ${shown}${more}.`;
+           `The verdict ${changes === 0 ? 'never changes' : changes === 1 ? 'changes once'
+                                                   : `changes ${changes} times`}: ${shown}${more}.`;
   }
 
   // A message gives the browser its turn (input, painting) without the

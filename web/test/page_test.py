@@ -130,7 +130,8 @@ class SweepPage(unittest.TestCase):
         self.assertIn(f": {first[0]}-{first[1]} %: {first[2]}; " if first[0] != first[1]
                       else f": {first[0]} %: {first[2]}; ", tally)
         changes = len(runs) - 1
-        self.assertIn(f"The verdict changes {changes} times" if changes != 1 else "changes once", tally)
+        self.assertIn({0: "The verdict never changes", 1: "The verdict changes once"}.get(
+            changes, f"The verdict changes {changes} times"), tally)
         titles = [e.text for e in self.driver.find_elements(By.TAG_NAME, "figcaption")]
         self.assertEqual(titles, ["Original", "Undo Nearest Neighbor", "Undo Bresenham"])
         self.assert_clean("file://" + urllib.parse.quote(DIST + "/"))
