@@ -6,8 +6,20 @@ The version is the one of the top CMakeLists.txt's project() line."""
 import glob
 import os
 import re
+import sys
 
-from pybind11.setup_helpers import Pybind11Extension, ParallelCompile, build_ext
+try:
+    from pybind11.setup_helpers import Pybind11Extension, ParallelCompile, build_ext
+except ImportError:
+    # pip --no-build-isolation builds with the interpreter that runs it,
+    # and PyPI is not for this build: say which one to use.
+    sys.exit(
+        f"bresenham-scaler: {sys.executable} has no pybind11, which the build needs.\n"
+        "Build with Debian's Python, which has pybind11 and numpy as packages:\n"
+        "  sudo apt-get install python3-pybind11 python3-numpy python3-venv python3-pip\n"
+        "  /usr/bin/python3 -m venv --system-site-packages ~/venvs/scaler\n"
+        "  ~/venvs/scaler/bin/pip install --no-build-isolation .\n"
+        "(see docs/install.md)")
 from setuptools import setup
 
 HERE = os.path.dirname(os.path.abspath(__file__))

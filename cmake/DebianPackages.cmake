@@ -47,16 +47,20 @@ set(CPACK_COMPONENTS_ALL ${components})
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 # A program built against one version runs with any later one of the same
-# SONAME. ldconfig runs from dpkg's trigger, with no maintainer scripts.
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers)
+# SONAME. The shlibs file is written here: CPack's own (GENERATE_SHLIBS)
+# looks for a SONAME in every shared object of every package and warns, as
+# for its developers, of the Python module, which has none. ldconfig runs
+# from dpkg's trigger, with no maintainer scripts.
+file(WRITE ${PROJECT_BINARY_DIR}/debian/shlibs
+     "libbresenham_scaler ${PROJECT_VERSION_MAJOR} ${library_package} (>= ${PROJECT_VERSION})\n")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers
+    ${PROJECT_BINARY_DIR}/debian/shlibs)
 set(CPACK_DEB_LDCONFIG_TRIGGER_PACKAGE ${library_package})
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/drop-ldconfig-scripts.cmake)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "integer-only Bresenham image scaler - shared library

@@ -15,13 +15,13 @@
 #include "return_codes.h"
 #include "sample_buffers.h"
 #include "scaling_plan.h"
+#include "size_argument.h"
 
 namespace py = pybind11;
 using namespace py::literals;
 
 namespace {
 
-using SizeArgument = std::pair<long long, long long>;
 using I420Planes = std::tuple<py::array, py::array, py::array>;
 using NV12Planes = std::tuple<py::array, py::array>;
 
@@ -30,7 +30,8 @@ struct Size {
   int height;
 };
 
-Size checkedSize(const SizeArgument& size) {
+Size checkedSize(const py::object& value) {
+  const SizeArgument size = sizeArgument(value, "size");
   const auto fits = [](long long length) { return length >= 1 && length <= INT_MAX; };
   if (!fits(size.first) || !fits(size.second))
     throw py::value_error("size must be (width, height), each 1 to 2147483647, not (" +
@@ -70,7 +71,7 @@ const uint8_t* bytes(const SourceSamples& source) {
 }
 uint8_t* bytes(const TargetSamples& target) { return static_cast<uint8_t*>(target.row0()); }
 
-py::array scale(const py::array& image, const SizeArgument& size, float midFactor, int threads,
+py::array scale(const py::array& image, const py::object& size, float midFactor, int threads,
                 const std::optional<py::array>& out) {
   const ImageShape src = checkedImage(image, "image", true);
   const Size dst = checkedSize(size);
@@ -97,7 +98,7 @@ py::array scale(const py::array& image, const SizeArgument& size, float midFacto
 }
 
 py::tuple scaleI420(const py::array& y, const py::array& u, const py::array& v,
-                    const SizeArgument& size, float midFactor, const std::optional<I420Planes>& out) {
+                    const py::object& size, float midFactor, const std::optional<I420Planes>& out) {
   const ImageShape src = checkedLuma(y);
   const std::vector<py::ssize_t> srcChroma{chromaLength(src.height), chromaLength(src.width)};
   checkedImage(u, "u", false);
@@ -124,7 +125,7 @@ py::tuple scaleI420(const py::array& y, const py::array& u, const py::array& v,
   return py::make_tuple(dstY.finish(), dstU.finish(), dstV.finish());
 }
 
-py::tuple scaleNV12(const py::array& y, const py::array& uv, const SizeArgument& size,
+py::tuple scaleNV12(const py::array& y, const py::array& uv, const py::object& size,
                     float midFactor, const std::optional<NV12Planes>& out) {
   const ImageShape src = checkedLuma(y);
   checkedImage(uv, "uv", false);

@@ -12,13 +12,13 @@
 #include "bresenham_scaler.h"
 #include "return_codes.h"
 #include "sample_buffers.h"
+#include "size_argument.h"
 
 namespace py = pybind11;
 using namespace py::literals;
 
 namespace {
 
-using SizeArgument = std::pair<long long, long long>;
 
 int checkedLength(long long length, const char* name, const SizeArgument& size) {
   if (length < 1 || length > INT_MAX)
@@ -33,6 +33,11 @@ struct PlanDeleter {
 
 class Plan {
  public:
+  Plan(const py::object& srcSizeArgument, const py::object& dstSizeArgument, int channels,
+       const py::object& dtype, float midFactor)
+      : Plan(sizeArgument(srcSizeArgument, "src_size"), sizeArgument(dstSizeArgument, "dst_size"),
+             channels, dtype, midFactor) {}
+
   Plan(const SizeArgument& srcSize, const SizeArgument& dstSize, int channels,
        const py::object& dtype, float midFactor)
       : srcWidth_(checkedLength(srcSize.first, "src_size", srcSize)),
@@ -115,7 +120,7 @@ ValueError for an image of another shape or dtype than the plan's.)";
 
 void definePlan(py::module_& module) {
   py::class_<Plan>(module, "Plan", kPlanDoc)
-      .def(py::init<const SizeArgument&, const SizeArgument&, int, const py::object&, float>(),
+      .def(py::init<const py::object&, const py::object&, int, const py::object&, float>(),
            "src_size"_a, "dst_size"_a, "channels"_a = 1,
            py::arg_v("dtype", py::module_::import("numpy").attr("uint8"), "numpy.uint8"),
            "mid_factor"_a = 0.5f)

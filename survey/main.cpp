@@ -165,7 +165,7 @@ std::optional<int> resumeFinished(const SurveyOptions& options) {
   return found.failedInputs.empty() ? 0 : kFailureStatus;
 }
 
-int survey(const SurveyOptions& options) {
+int survey(SurveyOptions options) {
   if (const std::optional<int> status = resumeFinished(options)) return *status;
   std::error_code error;
   std::filesystem::create_directories(options.outDir, error);
@@ -183,6 +183,8 @@ int survey(const SurveyOptions& options) {
     std::fprintf(stderr, "scale-survey: %s\n", refusal.what());
     return kUsageStatus;
   }
+  // Resumed, the rows name the inputs as the records already written do.
+  options.inputs = journal->inputNames();
   // Until the new manifest is written last, the folder does not pass for a
   // finished survey.
   const std::string manifestPath = options.outDir + "/" + kManifestFileName;

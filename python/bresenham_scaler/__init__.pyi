@@ -1,5 +1,5 @@
 """Integer-only Bresenham image scaler for numpy arrays."""
-from typing import Optional, Tuple, TypeVar
+from typing import Optional, Sequence, Tuple, TypeVar
 
 import numpy
 import numpy as np
@@ -9,10 +9,12 @@ __version__: str
 
 _Samples = TypeVar("_Samples", np.uint8, np.uint16)
 _Plane = npt.NDArray[np.uint8]
+# (width, height): any sequence of two ints, a tuple or a list as cv2.resize takes.
+_Size = Sequence[int]
 
 def scale(
     image: npt.NDArray[_Samples],
-    size: Tuple[int, int],
+    size: _Size,
     *,
     mid_factor: float = 0.5,
     threads: int = 1,
@@ -24,7 +26,7 @@ def scale_i420(
     y: _Plane,
     u: _Plane,
     v: _Plane,
-    size: Tuple[int, int],
+    size: _Size,
     *,
     mid_factor: float = 0.5,
     out: Optional[Tuple[_Plane, _Plane, _Plane]] = None,
@@ -34,7 +36,7 @@ def scale_i420(
 def scale_nv12(
     y: _Plane,
     uv: _Plane,
-    size: Tuple[int, int],
+    size: _Size,
     *,
     mid_factor: float = 0.5,
     out: Optional[Tuple[_Plane, _Plane]] = None,
@@ -49,8 +51,8 @@ class Plan:
 
     def __init__(
         self,
-        src_size: Tuple[int, int],
-        dst_size: Tuple[int, int],
+        src_size: _Size,
+        dst_size: _Size,
         channels: int = 1,
         dtype: npt.DTypeLike = numpy.uint8,
         mid_factor: float = 0.5,

@@ -5,12 +5,8 @@
 
 const data = JSON.parse(document.getElementById("survey-data").textContent);
 const SVG = "http://www.w3.org/2000/svg";
-// Twelve hues that stay apart for the twelve methods of a full survey (a
-// dark blue and a dark olive beside the blue and the olive were hard to
-// tell apart), then four more.
-const PALETTE = ["#d62728", "#1f77b4", "#2ca02c", "#ff7f0e", "#9467bd", "#8c564b",
-                 "#e377c2", "#17becf", "#bcbd22", "#7f7f7f", "#000000", "#ff00ff",
-                 "#843c39", "#7b4173", "#3182bd", "#e6550d"];
+// Each method's colour and line come with the data, the same as in the
+// PNG plots: a colour of its own, libyuv's dashed, bresenham thicker.
 const LABELS = {
   sad: "Total of absolute differences (sad)",
   mae: "Mean absolute difference (mae)",
@@ -23,7 +19,7 @@ const LABELS = {
 const HIGHER_IS_BETTER = { psnr: true, ssim: true };
 
 const shown = new Set(data.methods);
-const colour = (method) => PALETTE[data.methods.indexOf(method) % PALETTE.length];
+const colour = (method) => data.styles[method].colour;
 
 function element(tag, attributes, text) {
   const made = document.createElement(tag);
@@ -119,15 +115,20 @@ function drawChart(container, column) {
     axis.appendChild(label);
   }
   svg.append(grid, axis);
-  for (const m of methods) {
+  // The method judged last, on top of the others.
+  const judgedLast = [...methods.filter((m) => !data.styles[m].judged),
+                      ...methods.filter((m) => data.styles[m].judged)];
+  for (const m of judgedLast) {
     let d = "", pen = "M";
     table[data.methods.indexOf(m)].forEach((v, i) => {
       if (typeof v !== "number") { pen = "M"; return; }
       d += `${pen}${x(scales[i]).toFixed(1)},${y(v).toFixed(1)}`;
       pen = "L";
     });
-    svg.appendChild(svgElement("path", { class: "line", "data-method": m, d: d || "M0,0",
-                                         stroke: colour(m) }));
+    const style = data.styles[m];
+    svg.appendChild(svgElement("path", {
+      class: style.judged ? "line judged" : "line", "data-method": m, d: d || "M0,0",
+      stroke: colour(m), ...(style.dashed ? { "stroke-dasharray": "6 3" } : {}) }));
   }
   const rule = svgElement("line", { class: "rule", y1: TOP, y2: H - BOTTOM, visibility: "hidden" });
   svg.appendChild(rule);

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "method_style.h"
 #include "output_file.h"
 #include "page_sources.h"
 #include "report_data.h"
@@ -53,12 +54,23 @@ void fillIn(std::string& page, const std::string& marker, const std::string& tex
   page.replace(at, marker.size(), text);
 }
 
+// Each method's colour and line, those of the PNG plots.
+nlohmann::json styleData(const std::vector<std::string>& methods) {
+  nlohmann::json styles = nlohmann::json::object();
+  for (const std::string& method : methods) {
+    const MethodStyle style = methodStyle(method);
+    styles[method] = {{"colour", style.colour}, {"dashed", style.dashed}, {"judged", style.judged}};
+  }
+  return styles;
+}
+
 }  // namespace
 
 void writeReportPage(const std::string& outDir, const ReportPageContent& content) {
   const ResultsDigest& digest = *content.digest;
   const nlohmann::json data = {
       {"methods", digest.methods},
+      {"styles", styleData(digest.methods)},
       {"scales", digest.scales},
       {"series", reportSeries(outDir + "/results.csv", digest.methods, digest.scales)},
       {"summary", summaryData(digest)},

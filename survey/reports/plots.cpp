@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "method_style.h"
 #include "output_file.h"
 
 extern char** environ;
@@ -74,10 +75,44 @@ std::string formatted(double value) {
   return text;
 }
 
-std::string dataTable(const ResultsDigest& digest, MeanOf QualityMeans::*measure) {
+// A column's header as gnuplot reads it: in double quotes, which a name
+// cannot end early.
+std::string header(std::string name) {
+  for (char& c : name)
+    if (c == '"' || c == '\\' || c == '\n') c = '_';
+  return '"' + name + '"';
+}
+
+// For each method, whether its mean at some scale is infinite only (a PSNR
+// of exact round trips), which the plot marks instead of leaving out.
+std::vector<bool> onlyInfiniteSomewhere(const ResultsDigest& digest, MeanOf QualityMeans::*measure) {
+  std::vector<bool> found;
+  for (const auto& method : digest.byScale)
+    found.push_back(std::any_of(method.begin(), method.end(), [&](const QualityMeans& means) {
+      return (means.*measure).onlyInfinite();
+    }));
+  return found;
+}
+
+// For each method, whether it has a finite mean to draw a line through
+// (gnuplot warns of a column without one).
+std::vector<bool> finiteSomewhere(const ResultsDigest& digest, MeanOf QualityMeans::*measure) {
+  std::vector<bool> found;
+  for (const auto& method : digest.byScale)
+    found.push_back(std::any_of(method.begin(), method.end(),
+                                [&](const QualityMeans& means) { return plottable(means.*measure); }));
+  return found;
+}
+
+// Columns: the scale; each method's mean ("?" where none is finite); then
+// for each method its markers[m] where its mean is infinite only, else "?".
+std::string dataTable(const ResultsDigest& digest, MeanOf QualityMeans::*measure,
+                      const std::vector<std::string>& markers) {
   std::ostringstream table;
   table << "scale";
-  for (const std::string& method : digest.methods) table << ' ' << method;
+  for (const std::string& method : digest.methods) table << ' ' << header(method);
+  for (const std::string& method : digest.methods)
+    table << ' ' << header(method + ": infinite (exact)");
   table << '\n';
   for (size_t s = 0; s < digest.scales.size(); ++s) {
     table << digest.scales[s];
@@ -85,6 +120,8 @@ std::string dataTable(const ResultsDigest& digest, MeanOf QualityMeans::*measure
       const MeanOf& mean = digest.byScale[m][s].*measure;
       table << ' ' << (plottable(mean) ? formatted(mean.mean()) : std::string("?"));
     }
+    for (size_t m = 0; m < digest.methods.size(); ++m)
+      table << ' ' << ((digest.byScale[m][s].*measure).onlyInfinite() ? markers[m] : std::string("?"));
     table << '\n';
   }
   return table.str();
@@ -105,10 +142,50 @@ std::optional<std::pair<double, double>> valueRange(const ResultsDigest& digest,
   return range;
 }
 
+// The plot's y range: the values' own, widened where gnuplot would find it
+// empty, and with a band above them for the markers of infinite means, a
+// row for each method that has some.
+struct YRange {
+  double low, high;
+  double firstRow, rowStep;  // where the markers go
+};
+
+YRange yRangeFor(const std::optional<std::pair<double, double>>& values, int markerRows) {
+  // No finite value: the markers alone, in rows down from the top.
+  if (!values) return {0, 1, 0.92, -0.07};
+  double low = values->first, high = values->second;
+  if (low == high) {
+    // One value (one scale, or all alike): widen it by 1 %, and by enough
+    // to stay a range at the table's six decimals.
+    const double margin = low != 0 ? std::max(std::abs(low) / 100, 1e-3) : 1;
+    low -= margin;
+    high += margin;
+  }
+  const double span = high - low, step = span * 0.05;
+  if (markerRows == 0) return {low, high, high, 0};
+  return {low, high + step * (markerRows + 1), high + step, step};
+}
+
+// Each method's marker height: the next row for each one that has
+// infinite means, "?" for the others.
+std::vector<std::string> markerHeights(const YRange& range, const std::vector<bool>& infinite) {
+  std::vector<std::string> heights;
+  int row = 0;
+  for (const bool has : infinite)
+    heights.push_back(has ? formatted(range.firstRow + range.rowStep * row++) : std::string("?"));
+  return heights;
+}
+
+// The commands of one plot: every method in its colour and dash (the
+// method judged drawn again on top of the others, thicker), and markers
+// along the top where a method's mean is infinite.
 std::string plotCommands(const fs::path& data, const fs::path& png, const std::string& title,
-                         const std::string& yLabel, size_t methods, size_t scales,
-                         bool logScale, const std::optional<std::pair<double, double>>& range,
+                         const std::string& yLabel, const std::vector<std::string>& methods,
+                         size_t scales, bool logScale,
+                         const std::optional<std::pair<double, double>>& values,
+                         const std::vector<bool>& finite, const std::vector<bool>& infinite,
                          int firstScale, int lastScale) {
+  const bool markers = std::find(infinite.begin(), infinite.end(), true) != infinite.end();
   std::ostringstream script;
   script << "reset\nset terminal pngcairo size 1400,800 font ',11'\n"
          << "set output '" << png.string() << "'\n"
@@ -117,22 +194,45 @@ std::string plotCommands(const fs::path& data, const fs::path& png, const std::s
          << "set grid\nset key outside right top\nset datafile missing '?'\n"
          << (logScale ? "set logscale x\nset xtics (1, 2, 5, 10, 20, 50, 100, 200, 499)\n" : "")
          << "set xrange [" << firstScale << ":" << std::max(lastScale, firstScale + 1) << "]\n";
-  if (!range) {
+  if (!values && !markers) {
     // gnuplot refuses to plot a table without a single value.
     script << "set label 'no values to plot' at graph 0.5, 0.5 center\n"
            << "set xrange [1:499]\nset yrange [0:1]\nplot 2 notitle\nunset label\n";
     return script.str();
   }
-  if (range->first == range->second) {
-    // One value (one scale, or all alike): gnuplot would warn of an empty
-    // range and widen it by 1 %; widen it so first.
-    const double v = range->first, margin = v != 0 ? std::abs(v) / 100 : 1;
-    script << "set yrange [" << formatted(v - margin) << ":" << formatted(v + margin) << "]\n";
-  }
-  script
-         << "plot for [i=2:" << methods + 1 << "] '" << data.string() << "' using 1:i with "
-         << (scales <= 40 ? "linespoints pt 7 ps 0.6" : "lines")
-         << " lw 2 dt 1 + (i - 2) / 8 title columnheader(i)\n";
+  const YRange range = yRangeFor(
+      values, static_cast<int>(std::count(infinite.begin(), infinite.end(), true)));
+  script << "set yrange [" << formatted(range.low) << ":" << formatted(range.high) << "]\n";
+  if (!values) script << "set label 'no finite values' at graph 0.5, 0.3 center\nunset ytics\n";
+  if (markers)
+    script << "set label 'triangles along the top: infinite (every input an exact round trip)' "
+              "at screen 0.01, screen 0.02 left\n";
+  const std::string with = scales <= 40 ? "linespoints pt 7 ps 0.6" : "lines";
+  const auto line = [&](size_t m, bool titled) {
+    const MethodStyle style = methodStyle(methods[m]);
+    std::ostringstream clause;
+    clause << "'" << data.string() << "' using 1:" << m + 2 << " with " << with << " lw "
+           << (style.judged ? 4 : 2) << " dt " << (style.dashed ? 2 : 1) << " lc rgb '"
+           << style.colour << "' " << (titled ? "title columnheader" : "notitle");
+    return clause.str();
+  };
+  std::vector<std::string> clauses;
+  for (size_t m = 0; m < methods.size(); ++m)
+    if (finite[m]) clauses.push_back(line(m, true));
+  for (size_t m = 0; m < methods.size(); ++m)
+    if (finite[m] && methodStyle(methods[m]).judged) clauses.push_back(line(m, false));
+  if (markers)
+    for (size_t m = 0; m < methods.size(); ++m) {
+      if (!infinite[m]) continue;
+      std::ostringstream clause;
+      clause << "'" << data.string() << "' using 1:" << methods.size() + m + 2
+             << " with points pt 9 ps 1.4 lc rgb '" << methodStyle(methods[m]).colour
+             << "' title columnheader";
+      clauses.push_back(clause.str());
+    }
+  script << "plot ";
+  for (size_t k = 0; k < clauses.size(); ++k) script << (k ? ", \\\n     " : "") << clauses[k];
+  script << "\nunset label\n";
   return script.str();
 }
 
@@ -179,11 +279,15 @@ void writeQualityPlots(const ResultsDigest& digest, const std::string& outDir) {
   std::string script;
   for (const Plot& plot : plots) {
     const fs::path data = folder.path() / (std::string(plot.name) + ".dat");
-    writeText(data, dataTable(digest, plot.measureMean));
+    const auto values = valueRange(digest, plot.measureMean);
+    const std::vector<bool> infinite = onlyInfiniteSomewhere(digest, plot.measureMean);
+    const int rows = static_cast<int>(std::count(infinite.begin(), infinite.end(), true));
+    writeText(data, dataTable(digest, plot.measureMean,
+                              markerHeights(yRangeFor(values, rows), infinite)));
     script += plotCommands(data, folder.path() / (std::string(plot.name) + ".png"), plot.title,
-                           plot.yLabel, digest.methods.size(), digest.scales.size(), logScale,
-                           valueRange(digest, plot.measureMean), digest.scales.front(),
-                           digest.scales.back());
+                           plot.yLabel, digest.methods, digest.scales.size(), logScale, values,
+                           finiteSomewhere(digest, plot.measureMean), infinite,
+                           digest.scales.front(), digest.scales.back());
   }
   writeText(folder.path() / "plots.gp", script);
   runGnuplot(folder.path() / "plots.gp");

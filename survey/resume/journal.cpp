@@ -105,7 +105,9 @@ void syncFolder(const std::string& folder) {
 }  // namespace
 
 Journal::Journal(const SurveyOptions& options, const Message& message)
-    : folder_(options.outDir), path_(options.outDir + "/" + kJournalFileName) {
+    : folder_(options.outDir),
+      path_(options.outDir + "/" + kJournalFileName),
+      inputNames_(options.inputs) {
   const std::string asked = surveyAsked(options).dump();
   std::ifstream in(path_, std::ios::binary);
   if (!in) {
@@ -141,7 +143,9 @@ Journal::Journal(const SurveyOptions& options, const Message& message)
   }
   std::string difference;
   try {
-    difference = askedDifference(nlohmann::json::parse(scan.asked), nlohmann::json::parse(asked));
+    const nlohmann::json then = nlohmann::json::parse(scan.asked);
+    difference = askedDifference(then, nlohmann::json::parse(asked));
+    if (difference.empty()) inputNames_ = askedInputNames(then);
   } catch (const nlohmann::json::exception&) {
     difference = "its header is not that of a survey";
   }

@@ -12,6 +12,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "output_file.h"
 #include "survey_options.h"
@@ -44,6 +45,9 @@ class Journal {
   // Whether the records resumed include one of input `index`.
   bool resumedInput(int index) const { return resumedInputs_.count(index) != 0; }
   const std::string& path() const { return path_; }
+  // The inputs as the journal names them: those of the run that started it,
+  // which its records hold, however this run spelt the same files.
+  const std::vector<std::string>& inputNames() const { return inputNames_; }
 
   // Appends the record of item `item`; syncs when a batch is due. Throws
   // std::runtime_error when the journal cannot be written (a full disk).
@@ -70,6 +74,7 @@ class Journal {
   long long added_ = 0;
   long long firstItemToRun_ = 0;
   std::set<int> resumedInputs_;
+  std::vector<std::string> inputNames_;
   std::chrono::steady_clock::time_point lastSync_;
   std::chrono::steady_clock::duration spent_{};
   int syncs_ = 0;

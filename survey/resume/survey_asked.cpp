@@ -1,6 +1,7 @@
 #include "survey_asked.h"
 
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -28,6 +29,14 @@ const std::string& programBuild() {
   return build;
 }
 
+// The file itself, however it is spelt: the absolute path with links, "."
+// and ".." resolved; empty when it cannot be resolved.
+std::string resolvedPath(const std::string& name) {
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::canonical(name, error);
+  return error ? std::string() : path.string();
+}
+
 nlohmann::ordered_json inputAsked(const std::string& name) {
   nlohmann::ordered_json input = {{"name", name}};
   if (looksLikePattern(name)) return input;
@@ -36,6 +45,7 @@ nlohmann::ordered_json inputAsked(const std::string& name) {
     input["missing"] = true;
     return input;
   }
+  if (const std::string path = resolvedPath(name); !path.empty()) input["path"] = path;
   input["size"] = static_cast<long long>(status.st_size);
   input["modified_ns"] =
       static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec;
@@ -61,15 +71,28 @@ std::string fileState(const nlohmann::json& input) {
   return std::to_string(input.value("size", 0LL)) + " bytes, modified " + when + fraction + " UTC";
 }
 
+// The same file when both were resolved, else the same name.
+bool sameInput(const nlohmann::json& then, const nlohmann::json& now) {
+  if (then.contains("path") && now.contains("path")) return then["path"] == now["path"];
+  return then.value("name", "") == now.value("name", "");
+}
+
+// The size and modification time, or that it is missing.
+nlohmann::json stateOf(nlohmann::json input) {
+  input.erase("name");
+  input.erase("path");
+  return input;
+}
+
 std::string inputsDifference(const nlohmann::json& then, const nlohmann::json& now) {
   if (then.size() != now.size())
     return "it has " + std::to_string(then.size()) + " inputs, not " + std::to_string(now.size());
   for (size_t i = 0; i < then.size(); ++i) {
     const std::string name = now[i].value("name", "");
-    if (then[i].value("name", "") != name)
+    if (!sameInput(then[i], now[i]))
       return "its input " + std::to_string(i + 1) + " is " + then[i].value("name", "") + ", not " +
              name;
-    if (then[i] != now[i])
+    if (stateOf(then[i]) != stateOf(now[i]))
       return name + " has changed since (then " + fileState(then[i]) + "; now " +
              fileState(now[i]) + ")";
   }
@@ -77,6 +100,13 @@ std::string inputsDifference(const nlohmann::json& then, const nlohmann::json& n
 }
 
 }  // namespace
+
+std::vector<std::string> askedInputNames(const nlohmann::json& asked) {
+  std::vector<std::string> names;
+  for (const auto& input : asked.value("inputs", nlohmann::json::array()))
+    names.push_back(input.value("name", ""));
+  return names;
+}
 
 std::string scalesText(const nlohmann::json& scales) {
   std::string text;

@@ -95,10 +95,22 @@ lintian --fail-on error "${packages[@]}" >"$work/lintian.log" 2>&1 ||
 
 mkdir "$work/elsewhere"
 cd "$work/elsewhere"
-# pkg-config alone, from the unpacked tree (the .pc file finds its prefix
-# from where it lies).
-pcdir=$(dirname "$(find "$root" -name bresenham_scaler.pc)")
+# The library and its .pc file in Debian's multiarch folder; the .pc file
+# names the prefix /usr, as Debian's own do, so that pkg-config gives no
+# path at all for an installed package (/usr/include and the multiarch
+# folder are the compiler's own).
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+pcdir=$root/usr/lib/$multiarch/pkgconfig
+[ -f "$pcdir/bresenham_scaler.pc" ] || fail "no usr/lib/$multiarch/pkgconfig/bresenham_scaler.pc"
+[ "$libdir" = "$root/usr/lib/$multiarch" ] || fail "the library is in ${libdir#"$root"}"
+[ "$(sed -n '1,3p' "$pcdir/bresenham_scaler.pc")" = "prefix=/usr
+libdir=\${prefix}/lib/$multiarch
+includedir=\${prefix}/include" ] || fail "the .pc file begins: $(sed -n '1,3p' "$pcdir/bresenham_scaler.pc")"
 read -r -a flags <<<"$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs bresenham_scaler)"
+[ "${flags[*]}" = "-lbresenham_scaler" ] || fail "pkg-config gives '${flags[*]}' for the installed package"
+# pkg-config alone, from the unpacked tree, its prefix redefined.
+read -r -a flags <<<"$(PKG_CONFIG_PATH="$pcdir" pkg-config --define-variable=prefix="$root/usr" \
+  --cflags --libs bresenham_scaler)"
 "$cc" -std=c99 -Wall -Wextra -pedantic -Werror -o c-consumer "$source/tests/install/c_consumer/main.c" "${flags[@]}"
 readelf -d c-consumer | grep -q "NEEDED.*\[libbresenham_scaler.so.$major\]" ||
   fail "the C consumer does not load libbresenham_scaler.so.$major"

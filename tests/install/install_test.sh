@@ -11,10 +11,16 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-for installed in bin/scale-compare include/bresenham_scaler.h \
-                 lib/cmake/BresenhamScaler/BresenhamScalerConfig.cmake; do
+# The libraries in Debian's multiarch folder, as the packages have them.
+libdir=lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for installed in bin/scale-compare include/bresenham_scaler.h "$libdir/libbresenham_scaler.a" \
+                 "$libdir/cmake/BresenhamScaler/BresenhamScalerConfig.cmake" \
+                 "$libdir/pkgconfig/bresenham_scaler.pc"; do
   [ -e "$work/prefix/$installed" ] || { echo "FAIL: $installed not installed" >&2; exit 1; }
 done
+# The .pc file names the prefix installed into.
+grep -qxF "prefix=$work/prefix" "$work/prefix/$libdir/pkgconfig/bresenham_scaler.pc" ||
+  { echo "FAIL: the .pc file's prefix is not $work/prefix" >&2; exit 1; }
 cmake -S "$consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/consumer" >/dev/null
 expected=$(<"$consumer/expected.txt")

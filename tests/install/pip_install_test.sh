@@ -29,6 +29,17 @@ wheels=("$work"/wheels/bresenham_scaler-"$version"-*.whl)
 [ -f "${wheels[0]}" ] || fail "no wheel of version $version in: $(ls "$work/wheels")"
 "$work/from-wheel/bin/pip" install "${pip_options[@]}" "${wheels[0]}"
 
+# A Python without Debian's pybind11 (a venv that does not see its
+# packages, as a pyenv or conda one would not): the build says what is
+# missing and which interpreter has it.
+"$python" -m venv "$work/bare"
+if "$work/bare/bin/pip" install "${pip_options[@]}" "$work/source" >"$work/bare.log" 2>&1; then
+  fail "the package built without pybind11"
+fi
+grep -qE "^ *bresenham-scaler: $work/bare/bin/python[0-9.]* has no pybind11" "$work/bare.log" &&
+  grep -qF "/usr/bin/python3 -m venv --system-site-packages" "$work/bare.log" ||
+  { cat "$work/bare.log" >&2; fail "the build without pybind11 does not say what is missing"; }
+
 mkdir "$work/elsewhere"
 cd "$work/elsewhere"
 unset PYTHONPATH BRESENHAM_SCALER_SIMD

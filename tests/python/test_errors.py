@@ -30,8 +30,13 @@ CASES = [
     (lambda: scale(IMAGE, (0, 2)), ValueError, r"not \(0, 2\)"),
     (lambda: scale(IMAGE, (2, -1)), ValueError, r"not \(2, -1\)"),
     (lambda: scale(IMAGE, (2**31, 1)), ValueError, r"not \(2147483648, 1\)"),
-    (lambda: scale(IMAGE, (1.5, 2)), TypeError, r"(?s)Invoked with: .*\(1\.5, 2\)"),
-    (lambda: scale(IMAGE, (1, 2, 3)), TypeError, r"(?s)Invoked with: .*\(1, 2, 3\)"),
+    (lambda: scale(IMAGE, (1.5, 2)), TypeError, r"^size must be \(width, height\), a sequence of two ints, not a tuple holding float$"),
+    (lambda: scale(IMAGE, (1, 2, 3)), TypeError, r"^size must be .*, not a tuple of 3 items$"),
+    (lambda: scale(IMAGE, [7]), TypeError, r"^size must be .*, not a list of 1 item$"),
+    (lambda: scale(IMAGE, 7), TypeError, r"^size must be .*, not int$"),
+    (lambda: scale(IMAGE, "ab"), TypeError, r"^size must be .*, not str$"),
+    (lambda: scale(IMAGE, (2**64, 1)), ValueError, r"not \(9223372036854775807, 1\)"),
+    (lambda: scale_nv12(Y, UV, [4, None]), TypeError, r"^size must be .*, not a list holding NoneType$"),
     (lambda: scale(IMAGE, (2, 2), threads=-1), ValueError, r"thread"),
     (lambda: scale(IMAGE, (2, 3), out=np.zeros((2, 3, 3), np.uint8)), ValueError,
      r"shape \(2, 3, 3\), not the \(3, 2, 3\)"),
@@ -61,6 +66,19 @@ CASES = [
 def test_bad_arguments_raise_naming_what_was_given(call, exception, message):
     with pytest.raises(exception, match=message):
         call()
+
+
+def test_a_size_is_any_sequence_of_two_ints():
+    expected = scale(IMAGE, (7, 6))
+    for size in ([7, 6], np.array([7, 6]), (np.int64(7), np.uint16(6)), range(7, 5, -1)):
+        np.testing.assert_array_equal(scale(IMAGE, size), expected)
+
+
+def test_a_bad_size_for_a_large_image_is_a_short_message():
+    large = np.zeros((1080, 1920, 3), np.uint8)
+    with pytest.raises(TypeError) as raised:
+        scale(large, (1920, 1080, 3))
+    assert str(raised.value).count("\n") == 0 and len(str(raised.value)) < 100, str(raised.value)
 
 
 def test_a_refused_call_leaves_out_as_it_was():

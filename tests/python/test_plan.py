@@ -60,6 +60,8 @@ IMAGE = np.arange(60, dtype=np.uint8).reshape(4, 5, 3)
 CASES = [
     # (call, exception, what the message must name)
     (lambda: Plan((0, 4), (7, 6)), ValueError, r"src_size .* not \(0, 4\)"),
+    (lambda: Plan((5, 4), [7, 6, 1]), TypeError, r"^dst_size must be .*, not a list of 3 items$"),
+    (lambda: Plan(5, (7, 6)), TypeError, r"^src_size must be .*, not int$"),
     (lambda: Plan((5, 4), (7, 2**31)), ValueError, r"dst_size .* not \(7, 2147483648\)"),
     (lambda: Plan((5, 4), (7, 6), channels=0), ValueError, r"channels must be 1 to 4, not 0"),
     (lambda: Plan((5, 4), (7, 6), channels=5), ValueError, r"channels must be 1 to 4, not 5"),

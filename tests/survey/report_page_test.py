@@ -102,17 +102,43 @@ class ReportPage(unittest.TestCase):
         self.assertEqual([url for url in ours if not url.startswith(base)], [])
 
     def test_each_chart_has_one_line_per_method_and_a_toggle_removes_it(self):
+        # bresenham's line is drawn last, on top of the others.
+        on_top = [m for m in METHODS if m != "bresenham"] + ["bresenham"]
         charts = self.lines_by_chart()
         self.assertEqual([c for c, _ in charts], ["sad", "mae", "max_error", "psnr", "ssim"])
         for column, lines in charts:
-            self.assertEqual(lines, METHODS, column)
+            self.assertEqual(lines, on_top, column)
         toggle = self.driver.find_element(By.CSS_SELECTOR, '#method-toggles [data-method="cv-area"]')
         toggle.click()
         for column, lines in self.lines_by_chart():
-            self.assertEqual(lines, [m for m in METHODS if m != "cv-area"], column)
+            self.assertEqual(lines, [m for m in on_top if m != "cv-area"], column)
         toggle.click()
         for column, lines in self.lines_by_chart():
-            self.assertEqual(lines, METHODS, column)
+            self.assertEqual(lines, on_top, column)
+
+    def test_the_lines_are_drawn_as_in_the_png_plots(self):
+        lines = self.script("""
+            return [...document.querySelectorAll('.chart[data-column="psnr"] path.line')].map(p => {
+              const style = getComputedStyle(p);
+              return [p.dataset.method, style.stroke, parseFloat(style.strokeWidth),
+                      style.strokeDasharray];
+            });""")
+        strokes = {method: stroke for method, stroke, _, _ in lines}
+        self.assertEqual(len(set(strokes.values())), len(METHODS), strokes)
+        widths = {method: width for method, _, width, _ in lines}
+        self.assertTrue(all(widths["bresenham"] > w for m, w in widths.items() if m != "bresenham"),
+                        widths)
+        dashed = sorted(method for method, _, _, dashes in lines if dashes != "none")
+        self.assertEqual(dashed, ["yuv-box"])
+        # Each method's colour is its colour in psnr.png too (its key's
+        # sample line at least).
+        import cv2
+        import numpy as np
+        plot = cv2.imread(os.path.join(self.folder, "psnr.png"))[..., ::-1].astype(int)
+        for method, stroke in strokes.items():
+            rgb = np.array([int(v) for v in stroke[stroke.index("(") + 1:-1].split(",")])
+            near = (np.abs(plot - rgb).sum(axis=2) <= 12).sum()
+            self.assertGreater(near, 40, f"{method}'s {stroke} is not in psnr.png")
 
     def test_pointing_reads_out_every_method_at_a_scale(self):
         svg = self.driver.find_element(By.CSS_SELECTOR, '#charts .chart[data-column="psnr"] svg')

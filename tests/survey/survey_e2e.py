@@ -608,6 +608,31 @@ class Resuming(SurveyCase):
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assert_whole(out)
 
+    def test_inputs_spelt_otherwise_are_the_same_inputs(self):
+        """Relative, absolute or through a link: the same file is the same
+        input, and the rows keep the names that the first run gave."""
+        out = self.stopped_run("stopped")
+        linked = os.path.join(self.work, "linked")
+        os.symlink(self.inputs_dir, linked)
+        relative = [os.path.relpath(self.broken, self.work),
+                    os.path.join(".", "linked", ".", "photo.png"), self.inputs[2]]
+        args = ["--methods", "bresenham,cv-nearest", "--jobs", "2", "--out", out, "--resume"]
+        result = survey(*args, *relative, cwd=self.work)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assert_whole(out)
+        # And the finished survey, asked again so spelt, is complete.
+        result = survey(*args, *relative, cwd=self.work)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("is complete", result.stderr)
+        # Another file of the same name is another input.
+        other = os.path.join(self.work, "other")
+        os.makedirs(other)
+        shutil.copy2(self.photo, other)
+        result = survey(*args, relative[0], os.path.join("other", "photo.png"), relative[2],
+                        cwd=self.work)
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertIn(f"its input 2 is {self.photo}, not other/photo.png", result.stderr)
+
     def test_a_finished_survey_resumed_does_nothing_unless_it_differs(self):
         readable = self.inputs[1:]
         out = self.path("finished")

@@ -19,6 +19,7 @@
   const progress = $('progress');
   const status = $('status');
   const report = $('report');
+  const tally = $('tally');
   let cv = null;
   let stopRequested = false;
   let reportText = '';
@@ -115,13 +116,40 @@
     }
   }
 
+  // The report box follows the newest line, unless the user has scrolled
+  // it up to read an earlier one (then it stays there until scrolled back
+  // to the end).
   function appendLine(line) {
+    const atEnd = report.scrollHeight - report.clientHeight - report.scrollTop <= 4;
     reportText += line;
     report.append(line);
+    if (atEnd) report.scrollTop = report.scrollHeight;
     if (reportUrl) URL.revokeObjectURL(reportUrl);
     reportUrl = URL.createObjectURL(new Blob([reportText], { type: 'text/plain' }));
     download.href = reportUrl;
     download.setAttribute('aria-disabled', 'false');
+  }
+
+  // "Bresenham lies closer at 420 scales, CV at 70, the same at 9", and the
+  // runs of one verdict, whose ends are where the verdict changes.
+  const MOST_RUNS_SHOWN = 40;
+  function tallyText(verdicts) {
+    const count = (verdict) => verdicts.filter((v) => v.verdict === verdict).length;
+    const runs = [];
+    for (const { percent, verdict } of verdicts) {
+      const last = runs[runs.length - 1];
+      if (last && last.verdict === verdict) last.to = percent;
+      else runs.push({ from: percent, to: percent, verdict });
+    }
+    const runText = ({ from, to, verdict }) =>
+      `${from === to ? from : `${from}-${to}`} %: ${verdict}`;
+    const shown = runs.slice(0, MOST_RUNS_SHOWN).map(runText).join('; ');
+    const more = runs.length > MOST_RUNS_SHOWN ? `; and ${runs.length - MOST_RUNS_SHOWN} runs more` : '';
+    const changes = runs.length - 1;
+    return `Over ${verdicts.length} scales, Bresenham lies closer at ${count('Bresenham')}, ` +
+           `CV (nearest neighbour) at ${count('CV')}, the same at ${count('Same')}. ` +
+           `The verdict ${changes === 0 ? 'never changes' : changes === 1 ? 'changes once'
+                                                   : `changes ${changes} times`}: ${shown}${more}.`;
   }
 
   // A message gives the browser its turn (input, painting) without the
@@ -146,7 +174,7 @@
     draw();
   }
 
-  async function sweep({ width, height, rgb }) {
+  async function sweep({ width, height, rgb }, verdicts) {
     const { scale } = self.bresenhamScaler;
     const pixels = width * height;
     const planes = [0, 1, 2].map((c) => {
@@ -195,6 +223,7 @@
         }, percent === LAST_PERCENT || stopRequested);
 
         const verdict = verdictFor(bresenhamTotal, nearestTotal);
+        verdicts.push({ percent, verdict });
         appendLine(`Scale: ${percent}%\t Bresenham: ${bresenhamTotal}\t CVResize: ${nearestTotal}\t${verdict}\n`);
         status.textContent = `Scale: ${percent}%   Bresenham: ${bresenhamTotal}   ` +
                              `CVResize: ${nearestTotal}   ${verdict}`;
@@ -217,9 +246,12 @@
     stopRequested = false;
     setState('running');
     progress.textContent = `Decoding ${file.name}\u2026`;
+    tally.textContent = '';
     try {
       const image = await decode(file);
-      const ended = await sweep(image);
+      const verdicts = [];
+      const ended = await sweep(image, verdicts);
+      if (verdicts.length) tally.textContent = tallyText(verdicts);
       progress.textContent = ended === 'done'
         ? `${image.width} x ${image.height}: the sweep is done; the report holds every scale.`
         : `${image.width} x ${image.height}: stopped; the report holds every scale done so far.`;

@@ -14,6 +14,17 @@ trap cleanup EXIT
 
 (cd "$web" && npm pack --silent --pack-destination "$work" >/dev/null)
 tarball=$(ls "$work"/bresenham-scaler-*.tgz)
+# What npm's page shows: the README for npm users, the licence (the
+# project's MIT LICENSE, named in package.json), beside the code.
+listing=$(tar -tzf "$tarball" | sort)
+for file in package/README.md package/LICENSE package/package.json package/dist/lib/index.js; do
+  grep -qxF "$file" <<<"$listing" || { echo "the tarball lacks $file: $listing" >&2; exit 1; }
+done
+tar -xzOf "$tarball" package/LICENSE | cmp -s - "$web/../LICENSE" ||
+  { echo "the tarball's LICENSE is not the project's" >&2; exit 1; }
+[ "$(tar -xzOf "$tarball" package/package.json | node -p 'JSON.parse(require("fs").readFileSync(0)).license')" = MIT ] ||
+  { echo "package.json does not say MIT" >&2; exit 1; }
+[ ! -e "$web/LICENSE" ] || { echo "npm pack left web/LICENSE behind" >&2; exit 1; }
 mkdir "$work/app"
 cd "$work/app"
 npm init -y >/dev/null

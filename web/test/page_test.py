@@ -112,6 +112,26 @@ class SweepPage(unittest.TestCase):
         saved = self.driver.execute_async_script(
             "fetch(arguments[0]).then(r => r.text()).then(arguments[1])", link.get_attribute("href"))
         self.assertEqual(saved, self.expected)
+        # The tally: how many scales each verdict has, and its runs, read
+        # off scale-compare's report.
+        verdicts = [(int(line.split("\t")[0][7:-1]), line.split("\t")[3])
+                    for line in self.expected.splitlines()[1:]]
+        runs = []
+        for percent, verdict in verdicts:
+            if runs and runs[-1][2] == verdict:
+                runs[-1][1] = percent
+            else:
+                runs.append([percent, percent, verdict])
+        counts = {v: sum(1 for _, w in verdicts if w == v) for v in ("Bresenham", "CV", "Same")}
+        tally = self.driver.find_element(By.ID, "tally").text
+        self.assertIn(f"Over 499 scales, Bresenham lies closer at {counts['Bresenham']}, "
+                      f"CV (nearest neighbour) at {counts['CV']}, the same at {counts['Same']}.", tally)
+        first = runs[0]
+        self.assertIn(f": {first[0]}-{first[1]} %: {first[2]}; " if first[0] != first[1]
+                      else f": {first[0]} %: {first[2]}; ", tally)
+        changes = len(runs) - 1
+        self.assertIn({0: "The verdict never changes", 1: "The verdict changes once"}.get(
+            changes, f"The verdict changes {changes} times"), tally)
         titles = [e.text for e in self.driver.find_elements(By.TAG_NAME, "figcaption")]
         self.assertEqual(titles, ["Original", "Undo Nearest Neighbor", "Undo Bresenham"])
         self.assert_clean("file://" + urllib.parse.quote(DIST + "/"))
@@ -121,6 +141,17 @@ class SweepPage(unittest.TestCase):
         self.pick(self.png)
         WebDriverWait(self.driver, SWEEP_SECONDS, poll_frequency=0.1).until(
             lambda d: self.report().count("\n") >= 40)
+        # The report box follows the newest line, until the user scrolls it up.
+        box = "const r = document.getElementById('report');"
+        self.assertLessEqual(self.driver.execute_script(
+            box + "return r.scrollHeight - r.clientHeight - r.scrollTop;"), 4)
+        self.assertGreater(self.driver.execute_script(box + "return r.scrollTop;"), 0)
+        self.driver.execute_script(box + "r.scrollTop = 0;")
+        seen = self.report().count("\n")
+        WebDriverWait(self.driver, SWEEP_SECONDS, poll_frequency=0.1).until(
+            lambda d: self.report().count("\n") >= seen + 10)
+        self.assertEqual(self.driver.execute_script(box + "return r.scrollTop;"), 0)
+        self.assertEqual(self.driver.find_element(By.ID, "tally").text, "")
         # Pressed while the sweep runs: the page keeps taking keys.
         ActionChains(self.driver).send_keys(Keys.ESCAPE).perform()
         WebDriverWait(self.driver, 60).until(lambda d: self.state() != "running")
@@ -129,6 +160,9 @@ class SweepPage(unittest.TestCase):
         self.assertTrue(self.expected.startswith(report), report[-200:])
         self.assertGreaterEqual(report.count("\n"), 41)
         self.assertLess(report.count("\n"), 500)
+        # Stopped, the tally is of the scales done.
+        self.assertIn(f"Over {report.count(chr(10)) - 1} scales, Bresenham lies closer at ",
+                      self.driver.find_element(By.ID, "tally").text)
         self.assert_clean(self.origin + "/")
 
     def screenshot_of_a_photograph(self):

@@ -9,12 +9,17 @@
 // for the last one the same way: calls in a loop (frames of a video, the
 // benchmarks) then never sleep.
 //
-// The pool is never destroyed: its workers wait for work until the process
-// ends. After fork() the child starts with a fresh, empty pool, since the
-// parent's workers do not exist there and its mutex may have been held.
+// The pool's workers wait for work until the process exits (or the library
+// is unloaded), when an exit handler ends and joins them, so that a
+// program's leak check (valgrind) finds no thread left behind; calls after
+// that run every task on the calling thread. After fork() the child starts
+// with a fresh, empty pool, since the parent's workers do not exist there
+// and its mutex may have been held.
 #include "worker_pool.h"
 
 #include <pthread.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +30,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -70,7 +76,7 @@ class WorkerPool {
   void run(const std::shared_ptr<Job>& job) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      startWorkers(job->helpers);
+      if (!ended_) startWorkers(job->helpers);
       try {
         if (workers_ > 0) jobs_.push_back(job);
       } catch (const std::bad_alloc&) {  // then the calling thread takes every task
@@ -86,6 +92,19 @@ class WorkerPool {
     if (spinUntil([&] { return allDone(*job); })) return;
     lock.lock();
     finished_.wait(lock, [&] { return allDone(*job); });
+  }
+
+  // Ends the workers once they are between jobs, and joins them.
+  void end() {
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ended_ = true;
+      threads.swap(threads_);
+      posted_.fetch_add(1, std::memory_order_release);  // ends their spin
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads) thread.join();
   }
 
  private:
@@ -104,7 +123,8 @@ class WorkerPool {
   void startWorkers(int wanted) {
     for (wanted = std::min(wanted, kMostWorkers); workers_ < wanted; ++workers_) {
       try {
-        std::thread([this] { work(); }).detach();
+        threads_.reserve(kMostWorkers);  // then emplace_back throws only if the thread does not start
+        threads_.emplace_back([this] { work(); });
       } catch (...) {  // std::system_error, or std::bad_alloc for the thread's state
         return;
       }
@@ -124,11 +144,13 @@ class WorkerPool {
     for (;;) {
       std::shared_ptr<Job> job = openJob();
       if (!job) {
+        if (ended_) return;
         const unsigned seen = posted_.load(std::memory_order_acquire);
         lock.unlock();
         spinUntil([&] { return posted_.load(std::memory_order_acquire) != seen; });
         lock.lock();
-        wake_.wait(lock, [&] { return (job = openJob()) != nullptr; });
+        wake_.wait(lock, [&] { return (job = openJob()) != nullptr || ended_; });
+        if (!job) return;
       }
       ++job->joined;
       lock.unlock();
@@ -144,17 +166,25 @@ class WorkerPool {
   std::deque<std::shared_ptr<Job>> jobs_;
   std::atomic<unsigned> posted_{0};
   int workers_ = 0;
+  std::vector<std::thread> threads_;  // the workers, joined by end()
+  bool ended_ = false;                // by the exit handler: no more workers
 };
 
 WorkerPool* pool = nullptr;
 
+// The parent's pool, threads and all, is left as it is: its workers are
+// not the child's to join.
 void freshPoolInChild() { pool = new WorkerPool; }
+
+void endWorkersAtExit() { pool->end(); }
 
 WorkerPool& thePool() {
   static std::once_flag started;
   std::call_once(started, [] {
     pool = new WorkerPool;
     pthread_atfork(nullptr, nullptr, freshPoolInChild);
+    // Run at exit, or when a shared library holding the pool is unloaded.
+    std::atexit(endWorkersAtExit);
   });
   return *pool;
 }
