@@ -1,10 +1,13 @@
 """Builds the extension `bresenham_scaler._scaler` with the scaler's sources
 compiled in. The sources are globbed, so a new kernel file is picked up as
-CMake's build picks it up; each kernel chooses its SIMD level with target
-attributes, so plain compiler flags give every level, chosen at run time.
-The version is the one of the top CMakeLists.txt's project() line."""
+CMake's build picks it up; a level's own files (named after the level) only
+on the machines of that level, as CMake builds them; the x86 kernels choose
+their level with target attributes, so plain compiler flags give every
+level, chosen at run time. The version is the one of the top
+CMakeLists.txt's project() line."""
 import glob
 import os
+import platform
 import re
 import sys
 
@@ -41,7 +44,20 @@ def relative(pattern):
 VERSION = project_version()
 BUILD_BASE = os.path.join("build", "pip")
 os.makedirs(BUILD_BASE, exist_ok=True)
-SCALER_SOURCES = relative("scaler/src/*/*.cpp")
+# The files of each level, by the end of their names, and the levels of this
+# machine (the RISC-V Vector level needs flags of its own: CMake builds it).
+LEVEL_FILE = re.compile(r"_(ssse3|avx2|avx512|neon|rvv|wasm_simd128)\.cpp$")
+MACHINE = platform.machine().lower()
+MACHINE_LEVELS = ({"ssse3", "avx2", "avx512"} if MACHINE in ("x86_64", "amd64", "i386", "i686")
+                  else {"neon"} if MACHINE in ("aarch64", "arm64") else set())
+
+
+def for_this_machine(path):
+    level = LEVEL_FILE.search(path)
+    return level is None or level.group(1) in MACHINE_LEVELS
+
+
+SCALER_SOURCES = [path for path in relative("scaler/src/*/*.cpp") if for_this_machine(path)]
 SCALER_SOURCE_DIRS = [path for path in relative("scaler/src/*") if os.path.isdir(os.path.join(HERE, path))]
 HEADERS = relative("scaler/include/*.h") + relative("scaler/src/*/*.h") + \
     relative("scaler/src/*/*.inc") + relative("python/*.h")

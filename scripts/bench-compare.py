@@ -7,10 +7,17 @@ import collections
 import glob
 import json
 import os
+import re
 import statistics
 import sys
 
 LIMIT = 1.05
+
+
+def key(name):
+    """A row's name without what differs between versions of the bench but
+    not what it measures: the pass of a case run twice, the timer."""
+    return re.sub(r"/(pass:\d+|process_time|real_time)", "", name)
 
 
 def times(paths):
@@ -21,7 +28,7 @@ def times(paths):
                 if row.get("run_type") == "aggregate":
                     continue
                 wall = "real_time" in row["name"] or "Threads" in row["name"]
-                by_name[row["name"]].append(row["real_time" if wall else "cpu_time"])
+                by_name[key(row["name"])].append(row["real_time" if wall else "cpu_time"])
     return {name: statistics.median(values) for name, values in by_name.items()}
 
 
