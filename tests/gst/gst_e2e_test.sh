@@ -29,8 +29,11 @@ cmake --install "$build" --prefix "$work/prefix" --component gstreamer >/dev/nul
 installed=$work/prefix${plugins_dir#"$prefix"}/$(basename "$plugin")
 [ -f "$installed" ] || fail "not installed as $installed: $(find "$work/prefix" -type f)"
 rm -f "$GST_REGISTRY"
-GST_PLUGIN_PATH=$(dirname "$installed") gst-inspect-1.0 bresenhamscale | grep -qF "$installed" ||
-  fail "gst-inspect-1.0 does not find the installed plugin"
+# Through a file: grep -q would end the pipe early, and gst-inspect's
+# SIGPIPE would fail the pipeline.
+GST_PLUGIN_PATH=$(dirname "$installed") gst-inspect-1.0 bresenhamscale >"$work/installed.txt" || true
+grep -qF "$installed" "$work/installed.txt" ||
+  fail "gst-inspect-1.0 does not find the installed plugin: $(cat "$work/installed.txt")"
 
 # A short clip, decoded once as it is and once scaled (odd sizes: padded
 # rows in the output, chroma sizes rounded up; a free pixel-aspect-ratio).

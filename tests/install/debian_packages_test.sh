@@ -150,6 +150,10 @@ grep -qF "$root/usr/libexec/bresenham-scaler/survey-task $root/usr/bin/scale-sur
 grep -qF "$root/usr/libexec/bresenham-scaler/survey-merge $root/usr/bin/scale-survey $work/survey 2" \
   "$work/sbatch.args" || fail "scale-survey-slurm submitted: $(cat "$work/sbatch.args")"
 
-GST_REGISTRY=$work/gst-registry.bin GST_PLUGIN_PATH=$(dirname "$plugin") gst-inspect-1.0 bresenhamscale |
-  grep -qF "$plugin" || fail "gst-inspect-1.0 does not find bresenhamscale in the package"
+# Only the package's folder is scanned. Through a file: grep -q would end
+# the pipe early, and gst-inspect's SIGPIPE would fail the pipeline.
+GST_REGISTRY=$work/gst-registry.bin GST_PLUGIN_SYSTEM_PATH_1_0= \
+  GST_PLUGIN_PATH=$(dirname "$plugin") gst-inspect-1.0 bresenhamscale >"$work/gst-inspect.log" 2>&1 || true
+grep -qF "$plugin" "$work/gst-inspect.log" ||
+  { cat "$work/gst-inspect.log" >&2; fail "gst-inspect-1.0 does not find bresenhamscale in the package"; }
 echo PASS
