@@ -216,24 +216,24 @@ void finalize(GObject* object) {
   G_OBJECT_CLASS(gst_bresenham_scale_parent_class)->finalize(object);
 }
 
-void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* property) {
   GstBresenhamScale* self = GST_BRESENHAM_SCALE(object);
   GST_OBJECT_LOCK(self);
   switch (id) {
     case PROP_MID_FACTOR: self->midFactor = g_value_get_float(value); break;
     case PROP_N_THREADS: self->threads = g_value_get_uint(value); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, property); break;
   }
   GST_OBJECT_UNLOCK(self);
 }
 
-void getProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+void getProperty(GObject* object, guint id, GValue* value, GParamSpec* property) {
   GstBresenhamScale* self = GST_BRESENHAM_SCALE(object);
   GST_OBJECT_LOCK(self);
   switch (id) {
     case PROP_MID_FACTOR: g_value_set_float(value, self->midFactor); break;
     case PROP_N_THREADS: g_value_set_uint(value, self->threads); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, property); break;
   }
   GST_OBJECT_UNLOCK(self);
 }
