@@ -19,15 +19,8 @@
 // of vpgatherdd). The groups at the row's end load their pixels and
 // partners alone, so nothing past the row is read.
 //
-// Each kernel makes one pass over the groups, with every output of a group
-// written while it is in registers: a row and the row below, their mean,
-// or the row below and its mean with a row already scaled. The last
-// group's stores stop at the body's end; the tail is written after.
-//
-// In streamed planes, the means of a row and the row below of 4-byte
-// pixels also go out to their destination row (and the row below to the
-// next destination row) by streaming stores from the same pass, so that
-// the work overlaps the writing rather than preceding a copy.
+// The driver of groups, outputs and streamed rows is the route's, shared
+// with the AVX-512 level (pixel_lanes.inc); this file gives it the fetches.
 #include <algorithm>
 #include <cstring>
 
@@ -41,6 +34,8 @@
 namespace {
 
 using avx2::floorAverage;
+using Fetch = PixelLanePlan::Fetch;
+constexpr int kGroup = 8;
 
 // Two registers: the groups of 6-byte pixels, pixels 0 to 3 and 4 to 7.
 struct RegisterPair {
@@ -393,24 +388,24 @@ KERNEL inline typename PixelLanes<kBytes>::Lanes groupByPairs(const uint8_t* src
 // The eight scaled pixels of a group, as lanes: `laneMap` its lanes, `base`
 // the pixel its windows start at; kWhole when its windows (or a gather's
 // loads of pairs) lie wholly in the row.
-template <typename Sample, int kBytes, PixelLanePlan::Fetch kFetch, bool kAverages, bool kWhole>
+template <typename Sample, int kBytes, Fetch kFetch, bool kAverages, bool kWhole>
 KERNEL inline typename PixelLanes<kBytes>::Lanes scaledGroup(const uint8_t* src,
                                                              const int32_t* laneMap,
                                                              long long base) {
   using Pixels = PixelLanes<kBytes>;
-  if constexpr (kFetch == PixelLanePlan::Fetch::Gather) {
+  if constexpr (kFetch == Fetch::Gather) {
     if constexpr (kWhole) return groupByPairs<Sample, kBytes, kAverages>(src, laneMap);
     return groupByLoads<Sample, kBytes, kAverages>(src, laneMap, 0);
   } else if constexpr (!kWhole) {
     return groupByLoads<Sample, kBytes, kAverages>(src, laneMap, base);
-  } else if constexpr (kFetch == PixelLanePlan::Fetch::EverySecond) {
+  } else if constexpr (kFetch == Fetch::EverySecond) {
     const __m256 low = _mm256_castsi256_ps(Pixels::window(src, base));
     const __m256 high = _mm256_castsi256_ps(Pixels::window(src, base + 8));
     // The even pixels of each half, then the halves' quarters in order.
     return _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0x88)), 0xD8);
   } else {
     const __m256i lanes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(laneMap));
-    if constexpr (kFetch == PixelLanePlan::Fetch::Window) {
+    if constexpr (kFetch == Fetch::Window) {
       const __m256i pixels = _mm256_permutevar8x32_epi32(Pixels::window(src, base), lanes);
       if constexpr (!kAverages) return pixels;
       const __m256i next = _mm256_permutevar8x32_epi32(Pixels::window(src, base + 1), lanes);
@@ -418,9 +413,9 @@ KERNEL inline typename PixelLanes<kBytes>::Lanes scaledGroup(const uint8_t* src,
       const __m256i partners = _mm256_castps_si256(_mm256_blendv_ps(
           _mm256_castsi256_ps(pixels), _mm256_castsi256_ps(next), _mm256_castsi256_ps(lanes)));
       return floorMean<Sample>(pixels, partners);
-    } else if constexpr (kFetch == PixelLanePlan::Fetch::ThreeWindows ||
-                         kFetch == PixelLanePlan::Fetch::FourWindows) {
-      constexpr int kWindows = kFetch == PixelLanePlan::Fetch::ThreeWindows ? 3 : 4;
+    } else if constexpr (kFetch == Fetch::ThreeWindows ||
+                         kFetch == Fetch::FourWindows) {
+      constexpr int kWindows = kFetch == Fetch::ThreeWindows ? 3 : 4;
       __m256i windows[kWindows];
       for (int w = 0; w < kWindows; ++w) windows[w] = Pixels::window(src, base + 8 * w);
       const __m256i pixels = pickByLane<kWindows>(windows, lanes);
@@ -459,108 +454,25 @@ KERNEL inline __m128i wordsGroup(const uint8_t* src, const PixelLanePlan& map, i
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(pixels, 0x08));
 }
 
-// A group's scaled pixels in their stored form.
-template <typename Sample, int kBytes, PixelLanePlan::Fetch kFetch, bool kAverages, bool kWhole>
+// A group's scaled pixels in their stored form (the driver's hook).
+template <typename Sample, int kBytes, Fetch kFetch, bool kAverages, bool kWhole, bool>
 KERNEL inline typename PixelLanes<kBytes>::Stored storedGroup(const uint8_t* src,
-                                                              const PixelLanePlan& map, int g,
-                                                              long long base) {
-  if constexpr (kFetch == PixelLanePlan::Fetch::Words && kWhole) {
+                                                              const PixelLanePlan& map,
+                                                              const int32_t* laneMap, int g,
+                                                              long long base, long long) {
+  if constexpr (kFetch == Fetch::Words && kWhole)
     return wordsGroup<Sample, kAverages>(src, map, g, base);
-  } else {
-    return PixelLanes<kBytes>::stored(scaledGroup<Sample, kBytes, kFetch, kAverages, kWhole>(
-        src, map.lanes.data() + static_cast<std::ptrdiff_t>(g) * 8, base));
-  }
+  else
+    return PixelLanes<kBytes>::stored(
+        scaledGroup<Sample, kBytes, kFetch, kAverages, kWhole>(src, laneMap, base));
 }
 
-enum class Outputs {
-  Row,                   // first = the scaled row
-  Pair,                  // second = the scaled row below, first = the mean of both
-  BelowAverage,          // second = the scaled row below, first = its mean with first
-  BelowAverageInto,      // second = the scaled row below, first = its mean with `upper`
-  BelowAverageStreamed,  // as BelowAverage, the means of whole groups also to a
-                         // destination row by streaming stores, the row below too
-};
-
-// A destination row that streaming stores write, from byte `begin` to
-// `end`: whole 64-byte lines of whole groups (none where `row` is null).
-struct StreamedRow {
-  uint8_t* row = nullptr;
-  std::ptrdiff_t begin = 0, end = 0;
-  bool takes(std::ptrdiff_t byte) const { return byte >= begin && byte < end; }
-};
-struct Streamed {
-  StreamedRow means, below;
-};
-
-// The whole 64-byte lines in the first `bytes` bytes of a row that starts
-// on a group's boundary.
-inline StreamedRow linesOf(uint8_t* row, std::ptrdiff_t bytes) {
-  if (row == nullptr) return {};
-  const std::ptrdiff_t begin =
-      static_cast<std::ptrdiff_t>((64 - reinterpret_cast<std::uintptr_t>(row) % 64) % 64);
-  if (bytes < begin + 64) return {row, 0, 0};
-  return {row, begin, begin + (bytes - begin) / 64 * 64};
-}
-
-// A group's outputs at `byte` (of `count` pixels): `scaled` the scaled
-// row (Row, Pair), `below` the scaled row below (all but Row).
-template <typename Sample, int kBytes, Outputs kOutputs, bool kWhole>
-KERNEL inline void writeGroup(uint8_t* first, uint8_t* second, const uint8_t* upper,
-                              Streamed streamed, std::ptrdiff_t byte, int count,
-                              typename PixelLanes<kBytes>::Stored scaled,
-                              typename PixelLanes<kBytes>::Stored below) {
-  if constexpr (kOutputs == Outputs::Row) {
-    storeGroup<kBytes, kWhole>(first + byte, count, scaled);
-  } else {
-    typename PixelLanes<kBytes>::Stored above = scaled;
-    if constexpr (kOutputs != Outputs::Pair)
-      above = loadGroup<kBytes, kWhole>(
-          (kOutputs == Outputs::BelowAverageInto ? upper : first) + byte, count);
-    storeGroup<kBytes, kWhole>(second + byte, count, below);
-    const auto mean = floorMean<Sample>(above, below);
-    storeGroup<kBytes, kWhole>(first + byte, count, mean);
-    if constexpr (kOutputs == Outputs::BelowAverageStreamed && kWhole) {
-      static_assert(kBytes == 4, "streamed groups are one 32-byte register");
-      if (streamed.means.takes(byte))
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(streamed.means.row + byte), mean);
-      if (streamed.below.takes(byte))
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(streamed.below.row + byte), below);
-    }
-  }
-}
-
-// The groups from `begin` to `end`; kWhole: their windows in the row and
-// their eight pixels in the body.
-template <typename Sample, int kBytes, PixelLanePlan::Fetch kFetch, bool kAverages,
-          Outputs kOutputs, bool kWhole>
-KERNEL inline void lanesGroups(uint8_t* first, uint8_t* second, const uint8_t* upper,
-                               Streamed streamed, const uint8_t* src, const uint8_t* srcBelow,
-                               const PixelLanePlan& map, int body, int begin, int end) {
-  using Pixels = PixelLanes<kBytes>;
-  using Stored = typename Pixels::Stored;
-  const int32_t* bases = map.bases.data();
-  for (int g = begin; g < end; ++g) {
-    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(g) * 8;
-    const long long base = bases[g];
-    const int count = static_cast<int>(std::min<std::ptrdiff_t>(8, body - at));
-#define SCALED(row) storedGroup<Sample, kBytes, kFetch, kAverages, kWhole>(row, map, g, base)
-    Stored scaled{}, below{};
-    if constexpr (kOutputs == Outputs::Row || kOutputs == Outputs::Pair) scaled = SCALED(src);
-    if constexpr (kOutputs != Outputs::Row) below = SCALED(srcBelow);
-#undef SCALED
-    writeGroup<Sample, kBytes, kOutputs, kWhole>(first, second, upper, streamed, at * kBytes,
-                                                 count, scaled, below);
-  }
-}
-
-// Groups g and g + 1 of an exact doubling, from the 8 pixels at `base` (the
+// Groups g and g + 1 of an exact doubling, from the 8 pixels at `at` (the
 // base of group g) and the 8 one on: the pixels and their means with the
 // next, interleaved.
 template <typename Sample, int kBytes>
-KERNEL inline void doubledGroups(const uint8_t* src, long long base,
-                                 typename PixelLanes<kBytes>::Stored& low,
+KERNEL inline void doubledGroups(const uint8_t* at, typename PixelLanes<kBytes>::Stored& low,
                                  typename PixelLanes<kBytes>::Stored& high) {
-  const uint8_t* at = src + base * kBytes;
   if constexpr (kBytes == 4) {
     const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 4));
@@ -578,208 +490,31 @@ KERNEL inline void doubledGroups(const uint8_t* src, long long base,
   }
 }
 
-// The whole groups of an exact doubling two at a time (group g's base is
-// pixel 4 g); returns the groups done.
-template <typename Sample, int kBytes, Outputs kOutputs>
-KERNEL inline int doubledBody(uint8_t* first, uint8_t* second, const uint8_t* upper,
-                              Streamed streamed, const uint8_t* src, const uint8_t* srcBelow,
-                              int whole) {
-  using Stored = typename PixelLanes<kBytes>::Stored;
-  int g = 0;
-  for (; g + 2 <= whole; g += 2) {
-    const long long base = static_cast<long long>(g) * 4;
-    Stored scaled[2]{}, below[2]{};
-    if constexpr (kOutputs == Outputs::Row || kOutputs == Outputs::Pair)
-      doubledGroups<Sample, kBytes>(src, base, scaled[0], scaled[1]);
-    if constexpr (kOutputs != Outputs::Row)
-      doubledGroups<Sample, kBytes>(srcBelow, base, below[0], below[1]);
-    const std::ptrdiff_t byte = static_cast<std::ptrdiff_t>(g) * 8 * kBytes;
-    writeGroup<Sample, kBytes, kOutputs, true>(first, second, upper, streamed, byte, 8, scaled[0],
-                                               below[0]);
-    writeGroup<Sample, kBytes, kOutputs, true>(first, second, upper, streamed, byte + 8 * kBytes,
-                                               8, scaled[1], below[1]);
-  }
-  return g;
-}
+template <int kBytes>
+using Stored = typename PixelLanes<kBytes>::Stored;
 
-// Every body group: those whose windows and pixels are whole, then the rest.
-// The streamed rows' lines are those of the whole groups.
-template <typename Sample, int kBytes, PixelLanePlan::Fetch kFetch, bool kAverages,
-          Outputs kOutputs>
-KERNEL void lanesBody(uint8_t* first, uint8_t* second, const uint8_t* upper, Streamed& streamed,
-                      const uint8_t* src, const uint8_t* srcBelow, const RowPlan& plan) {
-  const PixelLanePlan& map = columnsOf<PixelLanePlan>(plan);
-  const int body = plan.steps.bodyLength;
-  int whole = std::min(map.fullLoadGroups, body / 8);
-  if constexpr (kSlackBytes<kBytes> > 0) {
-    // Whole groups store and load past their pixels, within the row.
-    const long long rowBytes = static_cast<long long>(plan.dstWidth) * kBytes;
-    const long long roomy = rowBytes < 8 * kBytes + kSlackBytes<kBytes>
-                                ? 0
-                                : (rowBytes - kSlackBytes<kBytes>) / (8 * kBytes);
-    whole = static_cast<int>(std::min<long long>(whole, roomy));
-  }
-  if constexpr (kFetch == PixelLanePlan::Fetch::Doubling) whole -= whole % 2;  // by pairs
-  if constexpr (kOutputs == Outputs::BelowAverageStreamed) {
-    const std::ptrdiff_t wholeBytes = static_cast<std::ptrdiff_t>(whole) * 8 * kBytes;
-    streamed = {linesOf(streamed.means.row, wholeBytes), linesOf(streamed.below.row, wholeBytes)};
-  }
-  if constexpr (kFetch == PixelLanePlan::Fetch::Doubling) {
-    // The last groups, past the pairs, as any window's: pixel by pixel.
-    doubledBody<Sample, kBytes, kOutputs>(first, second, upper, streamed, src, srcBelow, whole);
-  } else {
-    lanesGroups<Sample, kBytes, kFetch, kAverages, kOutputs, true>(
-        first, second, upper, streamed, src, srcBelow, map, body, 0, whole);
-  }
-  lanesGroups<Sample, kBytes, kFetch, kAverages, kOutputs, false>(
-      first, second, upper, streamed, src, srcBelow, map, body, whole, map.groups);
-}
+template <int kBytes, Fetch kFetch>
+constexpr bool kHasFetch = kBytes == 6 ? kFetch == Fetch::Gather
+                           : kFetch == Fetch::Words ? kBytes == 2
+                           : kFetch == Fetch::Doubling ? kBytes == 2 || kBytes == 4
+                                                       : true;
+constexpr bool kHasPartnersInWindow = false;
 
-template <typename Sample, int kBytes, PixelLanePlan::Fetch kFetch, Outputs kOutputs>
-void lanesByAverages(uint8_t* first, uint8_t* second, const uint8_t* upper, Streamed& streamed,
-                     const uint8_t* src, const uint8_t* srcBelow, const RowPlan& plan) {
-  if (columnsOf<PixelLanePlan>(plan).averages)
-    lanesBody<Sample, kBytes, kFetch, true, kOutputs>(first, second, upper, streamed, src,
-                                                      srcBelow, plan);
-  else
-    lanesBody<Sample, kBytes, kFetch, false, kOutputs>(first, second, upper, streamed, src,
-                                                       srcBelow, plan);
-}
-
-template <typename Sample, int kChannels, Outputs kOutputs>
-void lanesByFetch(Sample* first, Sample* second, const Sample* upper, const Sample* src,
-                  const Sample* srcBelow, const RowPlan& plan, Streamed* streamedRows = nullptr) {
-  Streamed none;
-  Streamed& streamed = streamedRows != nullptr ? *streamedRows : none;
-  constexpr int kBytes = kChannels * static_cast<int>(sizeof(Sample));
-  auto* a = reinterpret_cast<uint8_t*>(first);
-  auto* b = reinterpret_cast<uint8_t*>(second);
-  const auto* u = reinterpret_cast<const uint8_t*>(upper);
-  const auto* s = reinterpret_cast<const uint8_t*>(src);
-  const auto* sb = reinterpret_cast<const uint8_t*>(srcBelow);
-  using Fetch = PixelLanePlan::Fetch;
-  // 6-byte pixels are planned for gathers alone.
-  if constexpr (kBytes == 6) {
-    lanesByAverages<Sample, kBytes, Fetch::Gather, kOutputs>(a, b, u, streamed, s, sb, plan);
-  } else {
-    switch (columnsOf<PixelLanePlan>(plan).fetch) {
-      case Fetch::Window:
-        return lanesByAverages<Sample, kBytes, Fetch::Window, kOutputs>(a, b, u, streamed, s, sb,
-                                                                        plan);
-      case Fetch::TwoWindows:
-        return lanesByAverages<Sample, kBytes, Fetch::TwoWindows, kOutputs>(a, b, u, streamed, s,
-                                                                            sb, plan);
-      case Fetch::ThreeWindows:
-        return lanesByAverages<Sample, kBytes, Fetch::ThreeWindows, kOutputs>(a, b, u, streamed, s,
-                                                                              sb, plan);
-      case Fetch::FourWindows:
-        return lanesByAverages<Sample, kBytes, Fetch::FourWindows, kOutputs>(a, b, u, streamed, s,
-                                                                             sb, plan);
-      case Fetch::EverySecond:
-        return lanesBody<Sample, kBytes, Fetch::EverySecond, false, kOutputs>(a, b, u, streamed, s,
-                                                                              sb, plan);
-      case Fetch::Words:
-        if constexpr (kBytes == 2)
-          return lanesByAverages<Sample, kBytes, Fetch::Words, kOutputs>(a, b, u, streamed, s, sb,
-                                                                         plan);
-        break;
-      case Fetch::Doubling:
-        if constexpr (kBytes == 2 || kBytes == 4)
-          return lanesBody<Sample, kBytes, Fetch::Doubling, true, kOutputs>(a, b, u, streamed, s,
-                                                                            sb, plan);
-        break;
-      case Fetch::Gather:
-        return lanesByAverages<Sample, kBytes, Fetch::Gather, kOutputs>(a, b, u, streamed, s, sb,
-                                                                        plan);
-    }
-  }
+KERNEL inline void streamGroup(uint8_t* at, __m256i pixels) {
+  _mm256_stream_si256(reinterpret_cast<__m256i*>(at), pixels);
 }
 
 }  // namespace
 
-template <typename Sample, int kChannels>
-void scaleRowLanesAvx2(Sample* dst, const Sample* src, const RowPlan& plan) {
-  lanesByFetch<Sample, kChannels, Outputs::Row>(dst, nullptr, nullptr, src, nullptr, plan);
-  fillTail<Sample, kChannels>(dst, src, plan);
-}
+#define LANES_TARGET AVX2
+#define LANES_NAME(name) name##Avx2
+#include "pixel_lanes.inc"
 
-template <typename Sample, int kChannels>
-void scaleRowPairLanesAvx2(Sample* scan, Sample* ahead, const Sample* src, const Sample* srcBelow,
-                           const RowPlan& plan) {
-  lanesByFetch<Sample, kChannels, Outputs::Pair>(scan, ahead, nullptr, src, srcBelow, plan);
-  fillTail<Sample, kChannels>(scan, src, plan);
-  meanTail<Sample, kChannels>(scan, ahead, scan, srcBelow, plan);
-}
-
-template <typename Sample, int kChannels>
-void scaleBelowAndAverageLanesAvx2(Sample* scan, Sample* ahead, const Sample* srcBelow,
-                                   const RowPlan& plan) {
-  lanesByFetch<Sample, kChannels, Outputs::BelowAverage>(scan, ahead, nullptr, nullptr, srcBelow,
-                                                         plan);
-  meanTail<Sample, kChannels>(scan, ahead, scan, srcBelow, plan);
-}
-
-template <typename Sample, int kChannels>
-void scaleBelowAndAverageIntoLanesAvx2(Sample* out, Sample* lower, const Sample* upper,
-                                       const Sample* srcBelow, const RowPlan& plan) {
-  lanesByFetch<Sample, kChannels, Outputs::BelowAverageInto>(out, lower, upper, nullptr, srcBelow,
-                                                             plan);
-  meanTail<Sample, kChannels>(out, lower, upper, srcBelow, plan);
-}
-
-namespace {
-
-// The bytes of a destination row that the streaming stores left, from its
-// line buffer: those before the row's first whole 64-byte line and after
-// its last.
-void copyUnstreamed(const StreamedRow& streamed, const void* line, std::size_t bytes) {
-  const auto* from = static_cast<const uint8_t*>(line);
-  const auto end = static_cast<std::size_t>(streamed.end);
-  std::memcpy(streamed.row, from, static_cast<std::size_t>(streamed.begin));
-  std::memcpy(streamed.row + end, from + end, bytes - end);
-}
-
-}  // namespace
-
-template <typename Sample, int kChannels>
-int scaleBelowAndAverageStreamedLanesAvx2(Sample* scan, Sample* ahead, const Sample* srcBelow,
-                                          Sample* out, Sample* outBelow, const RowPlan& plan) {
-  // Groups of 32 bytes, streamed from a group's boundary.
-  const auto onGroups = [](const Sample* at) {
-    return reinterpret_cast<std::uintptr_t>(at) % 32 == 0;
-  };
-  if (!onGroups(out)) return 0;
-  if (outBelow != nullptr && !onGroups(outBelow)) outBelow = nullptr;
-  Streamed streamed{{reinterpret_cast<uint8_t*>(out)}, {reinterpret_cast<uint8_t*>(outBelow)}};
-  lanesByFetch<Sample, kChannels, Outputs::BelowAverageStreamed>(scan, ahead, nullptr, nullptr,
-                                                                 srcBelow, plan, &streamed);
-  meanTail<Sample, kChannels>(scan, ahead, scan, srcBelow, plan);
-  const std::size_t bytes = static_cast<std::size_t>(plan.dstWidth) * kChannels * sizeof(Sample);
-  copyUnstreamed(streamed.means, scan, bytes);
-  if (outBelow == nullptr) return 1;
-  copyUnstreamed(streamed.below, ahead, bytes);
-  return 2;
-}
-
-
-#define INSTANTIATE_LANES(Sample, kChannels)                                                   \
-  template void scaleRowLanesAvx2<Sample, kChannels>(Sample*, const Sample*, const RowPlan&);  \
-  template void scaleRowPairLanesAvx2<Sample, kChannels>(Sample*, Sample*, const Sample*,      \
-                                                         const Sample*, const RowPlan&);       \
-  template void scaleBelowAndAverageLanesAvx2<Sample, kChannels>(Sample*, Sample*,             \
-                                                                 const Sample*, const RowPlan&); \
-  template void scaleBelowAndAverageIntoLanesAvx2<Sample, kChannels>(                          \
-      Sample*, Sample*, const Sample*, const Sample*, const RowPlan&);
 INSTANTIATE_LANES(uint8_t, 2)
 INSTANTIATE_LANES(uint8_t, 3)
 INSTANTIATE_LANES(uint8_t, 4)
 INSTANTIATE_LANES(uint16_t, 1)
 INSTANTIATE_LANES(uint16_t, 2)
 INSTANTIATE_LANES(uint16_t, 3)
-
-// Streamed means of 4-byte pixels: one register a group.
-template int scaleBelowAndAverageStreamedLanesAvx2<uint8_t, 4>(uint8_t*, uint8_t*, const uint8_t*,
-                                                               uint8_t*, uint8_t*, const RowPlan&);
-template int scaleBelowAndAverageStreamedLanesAvx2<uint16_t, 2>(uint16_t*, uint16_t*,
-                                                                const uint16_t*, uint16_t*,
-                                                                uint16_t*, const RowPlan&);
+INSTANTIATE_STREAMED_LANES(uint8_t, 4)
+INSTANTIATE_STREAMED_LANES(uint16_t, 2)
