@@ -12,6 +12,8 @@
 
 #if SCALER_HAS_X86
 #include <immintrin.h>
+
+#include "vector_x86_256.h"
 #endif
 
 namespace {
@@ -69,7 +71,7 @@ __attribute__((target("avx512f,avx512bw"))) void averageSamplesIntoAvx512(Sample
 #if SCALER_HAS_X86
 // The streamed mean of each x86 level's registers: 32 bytes at the AVX2
 // level (and AVX-512's), 16 at the SSSE3 level.
-namespace avx2 {
+namespace meansAvx2 {
 #define VECTOR_FN __attribute__((target("avx2"))) inline
 using Register = __m256i;
 VECTOR_FN Register loadRegister(const void* at) {
@@ -77,24 +79,16 @@ VECTOR_FN Register loadRegister(const void* at) {
 }
 VECTOR_FN void storeRegister(void* at, Register r) { _mm256_storeu_si256(static_cast<__m256i*>(at), r); }
 VECTOR_FN void streamRegister(void* at, Register r) { _mm256_stream_si256(static_cast<__m256i*>(at), r); }
-// floor((a + b) / 2) of each lane: the rounded-up mean less the odd bit.
-template <typename Sample>
-VECTOR_FN Register floorMeanOf(Register a, Register b) {
-  const Register odd = _mm256_xor_si256(a, b);
-  if constexpr (sizeof(Sample) == 1)
-    return _mm256_sub_epi8(_mm256_avg_epu8(a, b), _mm256_and_si256(odd, _mm256_set1_epi8(1)));
-  else
-    return _mm256_sub_epi16(_mm256_avg_epu16(a, b), _mm256_and_si256(odd, _mm256_set1_epi16(1)));
-}
+using ::avx2::floorMean;
 template <typename Sample>
 VECTOR_FN void averageSamplesHere(Sample* accumulated, const Sample* below, std::ptrdiff_t count) {
   averageSamplesAvx2(accumulated, below, count);
 }
 #include "streamed_mean.inc"
 #undef VECTOR_FN
-}  // namespace avx2
+}  // namespace meansAvx2
 
-namespace sse2 {
+namespace meansSse2 {
 #define VECTOR_FN inline
 using Register = __m128i;
 VECTOR_FN Register loadRegister(const void* at) {
@@ -102,21 +96,14 @@ VECTOR_FN Register loadRegister(const void* at) {
 }
 VECTOR_FN void storeRegister(void* at, Register r) { _mm_storeu_si128(static_cast<__m128i*>(at), r); }
 VECTOR_FN void streamRegister(void* at, Register r) { _mm_stream_si128(static_cast<__m128i*>(at), r); }
-template <typename Sample>
-VECTOR_FN Register floorMeanOf(Register a, Register b) {
-  const Register odd = _mm_xor_si128(a, b);
-  if constexpr (sizeof(Sample) == 1)
-    return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(odd, _mm_set1_epi8(1)));
-  else
-    return _mm_sub_epi16(_mm_avg_epu16(a, b), _mm_and_si128(odd, _mm_set1_epi16(1)));
-}
+#include "vector_x86_128.inc"
 template <typename Sample>
 VECTOR_FN void averageSamplesHere(Sample* accumulated, const Sample* below, std::ptrdiff_t count) {
   averageSamples(accumulated, below, count);
 }
 #include "streamed_mean.inc"
 #undef VECTOR_FN
-}  // namespace sse2
+}  // namespace meansSse2
 #endif
 
 }  // namespace
@@ -128,15 +115,15 @@ const MeanKernels kMeansPortable = {averageSamples<uint8_t>,     averageSamples<
 #if SCALER_HAS_X86
 const MeanKernels kMeansSsse3 = {averageSamples<uint8_t>,         averageSamples<uint16_t>,
                                  averageSamplesInto<uint8_t>,     averageSamplesInto<uint16_t>,
-                                 sse2::averageRowsStreamed<uint8_t>, sse2::averageRowsStreamed<uint16_t>,
+                                 meansSse2::averageRowsStreamed<uint8_t>, meansSse2::averageRowsStreamed<uint16_t>,
                                  streamingCopySse2};
 const MeanKernels kMeansAvx2 = {averageSamplesAvx2<uint8_t>,     averageSamplesAvx2<uint16_t>,
                                 averageSamplesIntoAvx2<uint8_t>, averageSamplesIntoAvx2<uint16_t>,
-                                avx2::averageRowsStreamed<uint8_t>, avx2::averageRowsStreamed<uint16_t>,
+                                meansAvx2::averageRowsStreamed<uint8_t>, meansAvx2::averageRowsStreamed<uint16_t>,
                                 streamingCopyAvx2};
 const MeanKernels kMeansAvx512 = {averageSamplesAvx512<uint8_t>,     averageSamplesAvx512<uint16_t>,
                                   averageSamplesIntoAvx512<uint8_t>, averageSamplesIntoAvx512<uint16_t>,
-                                  avx2::averageRowsStreamed<uint8_t>, avx2::averageRowsStreamed<uint16_t>,
+                                  meansAvx2::averageRowsStreamed<uint8_t>, meansAvx2::averageRowsStreamed<uint16_t>,
                                   streamingCopyAvx2};
 #endif
 

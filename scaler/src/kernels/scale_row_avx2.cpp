@@ -13,18 +13,12 @@
 #include <cstring>
 
 #include "row_kernels.h"
+#include "vector_x86_256.h"
 
 namespace avx2 {
 #define KERNEL __attribute__((target("avx2")))
 #define VECTOR_FN KERNEL inline
-#include "vector_x86_128.inc"
 #include "shuffle_groups.inc"
-
-KERNEL inline __m256i floorAverage256(__m256i a, __m256i b) {
-  const __m256i halfDifference =
-      _mm256_and_si256(_mm256_srli_epi16(_mm256_xor_si256(a, b), 1), _mm256_set1_epi8(0x7F));
-  return _mm256_add_epi8(_mm256_and_si256(a, b), halfDifference);
-}
 
 // Lanes 0-15 and 16-31 of 16-bit offsets as the bytes of two halves.
 KERNEL inline __m256i halvesOfBytes(__m256i first, __m256i second) {
@@ -60,7 +54,7 @@ KERNEL inline __m256i scaleTwoGroups(const uint8_t* src, int base0, int base1, _
   __m256i windows[2];
   windows[0] = twoWindows(src, base0, base1);
   if constexpr (kWindow == 32) windows[1] = twoWindows(src, base0 + 16, base1 + 16);
-  return floorAverage256(pickTwo<kWindow>(windows, offsets), pickTwo<kWindow>(windows, partners));
+  return floorMean(pickTwo<kWindow>(windows, offsets), pickTwo<kWindow>(windows, partners));
 }
 
 // Pairs of 16-sample groups from 16- or 32-byte windows, while both windows
@@ -109,7 +103,7 @@ KERNEL RowCursor pairedGroups(uint8_t* dst, uint8_t* below, const uint8_t* src,
       const __m256i outBelow =
           scaleTwoGroups<kWindow>(srcBelow, base0, base1, packedOffsets, packedPartners);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(below + i), outBelow);
-      out = floorAverage256(out, outBelow);
+      out = floorMean(out, outBelow);
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
     for (int v = 0; v < 2; ++v) {
@@ -189,11 +183,6 @@ __attribute__((target("avx2"))) void halveRowsAvx2(uint8_t* dst, std::ptrdiff_t 
 
 namespace {
 
-__attribute__((target("avx2"))) inline __m256i floorMean(__m256i a, __m256i b) {
-  return _mm256_sub_epi8(_mm256_avg_epu8(a, b),
-                         _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi8(1)));
-}
-
 // The samples of a pair of chunks that destination samples take, each
 // half's packed to its front, averaged with their partners.
 __attribute__((target("avx2"))) inline __m256i takenOfChunks(const uint8_t* src, __m256i offsets,
@@ -201,7 +190,7 @@ __attribute__((target("avx2"))) inline __m256i takenOfChunks(const uint8_t* src,
   const __m256i window = _mm256_inserti128_si256(
       _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src))),
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 15)), 1);
-  return floorMean(_mm256_shuffle_epi8(window, offsets), _mm256_shuffle_epi8(window, partners));
+  return avx2::floorMean(_mm256_shuffle_epi8(window, offsets), _mm256_shuffle_epi8(window, partners));
 }
 
 // The two halves one after the other: the second overwrites what the first
@@ -244,7 +233,7 @@ __attribute__((target("avx2"))) void chunkShuffles(uint8_t* dst, uint8_t* below,
     __m256i samplesBelow{};
     if constexpr (kPair) {
       samplesBelow = takenOfChunks(srcBelow + at, offset, partner);
-      samples = floorMean(samples, samplesBelow);
+      samples = avx2::floorMean(samples, samplesBelow);
     }
     if (pair < storedPairs) {
       if constexpr (kPair) storeHalves(below + out, samplesBelow, first);
@@ -269,7 +258,7 @@ __attribute__((target("avx2"))) inline __m256i windowGroup(const uint8_t* src,
       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(windows.offsets.data() + 32 * g));
   const __m256i partners =
       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(windows.partners.data() + 32 * g));
-  return floorMean(_mm256_shuffle_epi8(window, offsets), _mm256_shuffle_epi8(window, partners));
+  return avx2::floorMean(_mm256_shuffle_epi8(window, offsets), _mm256_shuffle_epi8(window, partners));
 }
 
 __attribute__((target("avx2"))) inline void store32(uint8_t* dst, __m256i samples) {
@@ -301,11 +290,11 @@ __attribute__((target("avx2"))) void windowShuffles(uint8_t* out, uint8_t* lower
     } else if constexpr (kOutputs == WindowOutputs::Pair) {
       const __m256i below = windowGroup(srcBelow, windows, g);
       store32(lower + at, below);
-      store32(out + at, floorMean(windowGroup(src, windows, g), below));
+      store32(out + at, avx2::floorMean(windowGroup(src, windows, g), below));
     } else {
       const __m256i below = windowGroup(srcBelow, windows, g);
       store32(lower + at, below);
-      store32(out + at, floorMean(g == last ? upperLast : load32(upper + at), below));
+      store32(out + at, avx2::floorMean(g == last ? upperLast : load32(upper + at), below));
     }
     if (g == last) break;
   }

@@ -12,7 +12,7 @@
 // picked by vpermb at offsets that the plan works out once per plane.
 //
 // Halving: the even bytes of 128 source bytes by one vpermt2b.
-#include "avx512_common.h"
+#include "vector_x86_512.h"
 #include "row_kernels.h"
 
 
@@ -21,7 +21,7 @@
 namespace {
 
 using avx512::firstBytes;
-using avx512::floorAverage;
+using avx512::floorMean;
 using avx512::loadInRow;
 using avx512::storePacked;
 
@@ -32,7 +32,7 @@ AVX512 inline __m512i chunkSamples(const uint8_t* src, const RowPlan& plan, int 
   const __m512i here = loadInRow(src + start, left);
   const __m512i next = loadInRow(src + start + 1, left - 1);
   return _mm512_mask_blend_epi8(columnsOf<ByteMapPlan>(plan).blendMasks[static_cast<std::size_t>(c)], here,
-                                floorAverage(here, next));
+                                floorMean(here, next));
 }
 
 template <bool kPair>
@@ -48,7 +48,7 @@ AVX512 void compressRows(uint8_t* dst, uint8_t* below, const uint8_t* src, const
     if constexpr (kPair) {
       const __m512i samplesBelow = chunkSamples(srcBelow, plan, c);
       storePacked(below, at, plan.dstWidth, count, _mm512_maskz_compress_epi8(pick, samplesBelow));
-      samples = floorAverage(samples, samplesBelow);
+      samples = floorMean(samples, samplesBelow);
     }
     storePacked(dst, at, plan.dstWidth, count, _mm512_maskz_compress_epi8(pick, samples));
     at += count;
@@ -79,7 +79,7 @@ AVX512 inline __mmask64 groupBytes(int g, const RowPlan& plan) {
 AVX512 inline __m512i permutedGroup(const uint8_t* window, __mmask64 inRow, __m512i offsets,
                                     __m512i partners) {
   const __m512i bytes = _mm512_maskz_loadu_epi8(inRow, window);
-  return floorAverage(_mm512_permutexvar_epi8(offsets, bytes),
+  return floorMean(_mm512_permutexvar_epi8(offsets, bytes),
                       _mm512_permutexvar_epi8(partners, bytes));
 }
 
@@ -102,7 +102,7 @@ AVX512 RowCursor permuteGroups(uint8_t* dst, uint8_t* below, const uint8_t* src,
       const __m512i upper = kMode == PermuteMode::Pair
                                 ? permutedGroup(src + base, inRow, offsets, partners)
                                 : _mm512_maskz_loadu_epi8(groupBytes(g, plan), dst + g * kMaxGroup);
-      storeGroup(dst, g, plan, floorAverage(upper, outBelow));
+      storeGroup(dst, g, plan, floorMean(upper, outBelow));
     }
   }
   *done = plan.steps.bodyLength;

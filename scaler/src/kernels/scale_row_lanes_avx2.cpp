@@ -24,7 +24,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "avx2_common.h"
+#include "vector_x86_256.h"
 #include "cursor_walk.h"
 #include "row_kernels.h"
 
@@ -33,7 +33,7 @@
 
 namespace {
 
-using avx2::floorAverage;
+using avx2::floorMean;
 using Fetch = PixelLanePlan::Fetch;
 constexpr int kGroup = 8;
 
@@ -43,16 +43,8 @@ struct RegisterPair {
 };
 
 template <typename Sample>
-KERNEL inline __m256i floorMean(__m256i a, __m256i b) {
-  return floorAverage<Sample>(a, b);
-}
-template <typename Sample>
-KERNEL inline __m128i floorMean(__m128i a, __m128i b) {
-  return floorAverage<Sample>(a, b);
-}
-template <typename Sample>
 KERNEL inline RegisterPair floorMean(RegisterPair a, RegisterPair b) {
-  return {floorAverage<Sample>(a.low, b.low), floorAverage<Sample>(a.high, b.high)};
+  return {floorMean<Sample>(a.low, b.low), floorMean<Sample>(a.high, b.high)};
 }
 
 // The source pixel of lane k of a gather's group (bit 31 marks the lanes

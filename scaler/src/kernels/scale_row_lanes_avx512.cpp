@@ -23,14 +23,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "avx512_common.h"
+#include "vector_x86_512.h"
 #include "cursor_walk.h"
 #include "row_kernels.h"
 
 
 namespace {
 
-using avx512::floorAverage;
+using avx512::floorMean;
 using Fetch = PixelLanePlan::Fetch;
 
 constexpr int kGroup = 16;
@@ -99,7 +99,7 @@ AVX512 inline __m512i storedGroup(const uint8_t* src, const PixelLanePlan&, cons
                                                           partnerOffsets(lanes), here)
                           : _mm512_mask_permutexvar_epi32(pixels, averagingLanes(lanes), lanes,
                                                           window<kWhole>(src, base + 1, width));
-    return floorAverage<Sample>(pixels, partners);
+    return floorMean<Sample>(pixels, partners);
   } else {
     constexpr int kWindows = kFetch == Fetch::ThreeWindows ? 3 : 4;
     const __m512i lanes = laneMapOf(laneMap);
@@ -107,7 +107,7 @@ AVX512 inline __m512i storedGroup(const uint8_t* src, const PixelLanePlan&, cons
     for (int w = 0; w < kWindows; ++w) windows[w] = window<kWhole>(src, base + kGroup * w, width);
     const __m512i pixels = pickByLane<kWindows>(windows, lanes);
     if constexpr (!kAverages) return pixels;
-    return floorAverage<Sample>(pixels, pickByLane<kWindows>(windows, partnerOffsets(lanes)));
+    return floorMean<Sample>(pixels, pickByLane<kWindows>(windows, partnerOffsets(lanes)));
   }
 }
 
@@ -119,11 +119,6 @@ template <int kBytes, Fetch kFetch>
 constexpr bool kHasFetch = kBytes == 4 && kFetch != Fetch::TwoWindows && kFetch != Fetch::Gather &&
                            kFetch != Fetch::Words;  // planned in groups of 8
 constexpr bool kHasPartnersInWindow = true;
-
-template <typename Sample>
-AVX512 inline __m512i floorMean(__m512i a, __m512i b) {
-  return floorAverage<Sample>(a, b);
-}
 
 template <int kBytes, bool kWhole>
 AVX512 inline __m512i loadGroup(const uint8_t* at, int count) {
@@ -146,7 +141,7 @@ AVX512 inline void streamGroup(uint8_t* at, __m512i pixels) {
 template <typename Sample, int kBytes>
 AVX512 inline void doubledGroups(const uint8_t* at, __m512i& low, __m512i& high) {
   const __m512i pixels = _mm512_loadu_si512(at);
-  const __m512i means = floorAverage<Sample>(pixels, _mm512_loadu_si512(at + 4));
+  const __m512i means = floorMean<Sample>(pixels, _mm512_loadu_si512(at + 4));
   low = _mm512_permutex2var_epi32(
       pixels, _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23), means);
   high = _mm512_permutex2var_epi32(

@@ -9,7 +9,7 @@
 // own bytes of each container. A container wider than its pixel reads a
 // byte or two past it, so groups run only while every such read stays in
 // the row (columnsOf<PixelCursorPlan>(plan).body).
-#include "avx2_common.h"
+#include "vector_x86_256.h"
 #include "row_kernels.h"
 
 
@@ -81,7 +81,7 @@ KERNEL RowCursor pixelCursorGroups(uint8_t* dst, const uint8_t* src, const RowPl
     const __m256i partners = _mm256_sub_epi32(positions, averages);
     const __m256i first = containersAt(src, _mm256_mullo_epi32(positions, pixelBytes));
     const __m256i second = containersAt(src, _mm256_mullo_epi32(partners, pixelBytes));
-    pixels.store(dst + i * kPixel, avx2::floorAverage(first, second));
+    pixels.store(dst + i * kPixel, avx2::floorMean(first, second));
     const __m256i carries = _mm256_cmpgt_epi32(fractions, lastBelowCarry);
     positions = _mm256_sub_epi32(_mm256_add_epi32(positions, whole), carries);
     fractions = _mm256_sub_epi32(_mm256_add_epi32(fractions, fraction),

@@ -15,14 +15,14 @@
 // Loads near the end of the row are masked, so nothing past the row is
 // read; stores past the body stay inside the destination row, whose tail
 // is written after.
-#include "avx512_common.h"
+#include "vector_x86_512.h"
 #include "row_kernels.h"
 
 
 namespace {
 
 using avx512::firstBytes;
-using avx512::floorAverage;
+using avx512::floorMean;
 using avx512::loadInRow;
 using avx512::storePacked;
 
@@ -34,7 +34,7 @@ AVX512 inline __m512i chunkSamples(const uint8_t* src, const ByteMapPlan& bytes,
   const __m512i here = loadInRow(src + start, rowBytes - start);
   const __m512i next = loadInRow(src + start + bytes.pixelBytes, rowBytes - start - bytes.pixelBytes);
   return _mm512_mask_blend_epi8(bytes.blendMasks[static_cast<std::size_t>(c)], here,
-                                floorAverage<Sample>(here, next));
+                                floorMean<Sample>(here, next));
 }
 
 // One row into dst; or, kPair, the row below into `below` and the mean of
@@ -54,7 +54,7 @@ AVX512 void compressBytes(uint8_t* dst, uint8_t* below, const uint8_t* src, cons
     if constexpr (kPair) {
       const __m512i samplesBelow = chunkSamples<Sample>(srcBelow, bytes, rowBytes, c);
       storePacked(below, at, dstBytes, count, _mm512_maskz_compress_epi8(pick, samplesBelow));
-      samples = floorAverage<Sample>(samples, samplesBelow);
+      samples = floorMean<Sample>(samples, samplesBelow);
     }
     storePacked(dst, at, dstBytes, count, _mm512_maskz_compress_epi8(pick, samples));
     at += count;
@@ -74,7 +74,7 @@ AVX512 void permuteBytes(uint8_t* dst, const uint8_t* src, const RowPlan& plan) 
     const __m512i high = loadInRow(src + base + 64, rowBytes - base - 64);
     const __m512i offsets = _mm512_loadu_si512(&bytes.groupOffsets[group * 64]);
     const __m512i partners = _mm512_mask_add_epi8(offsets, bytes.blendMasks[group], offsets, step);
-    const __m512i samples = floorAverage<Sample>(_mm512_permutex2var_epi8(low, offsets, high),
+    const __m512i samples = floorMean<Sample>(_mm512_permutex2var_epi8(low, offsets, high),
                                                  _mm512_permutex2var_epi8(low, partners, high));
     const long long start = static_cast<long long>(g) * 64;
     if (start + 64 <= bodyBytes)

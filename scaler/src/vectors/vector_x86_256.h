@@ -1,8 +1,8 @@
-// What the AVX2 pixel kernels share (scale_row_lanes_avx2.cpp,
-// scale_row_pixels_avx2.cpp): the target they are built for, the floor mean
-// and loads and stores that stop at a row's end. These are the AVX2 forms of
-// avx512_common.h's helpers, under the same names: AVX2 has no byte masks,
-// so the first bytes of a register go through a buffer on the stack.
+// The vector layer of x86 at 32 bytes, for the AVX2 kernels: the target
+// they are built for, the 16-byte layer in VEX form, the floor mean and loads and stores that stop at a
+// row's end. These are the AVX2 forms of vector_x86_512.h's helpers, under
+// the same names: AVX2 has no byte masks, so the first bytes of a register
+// go through a buffer on the stack.
 #pragma once
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -17,24 +17,19 @@
 
 namespace avx2 {
 
-// The floor mean of samples of the given type: avg_epu rounds up, so the
-// odd sums' half is taken back.
+// The 16-byte layer in its VEX form, beside the 32-byte operations.
+#define VECTOR_FN AVX2 inline
+#include "vector_x86_128.inc"
+#undef VECTOR_FN
+
+// floor((a + b) / 2) per sample, 32 bytes at a time, as at 16.
 template <typename Sample = uint8_t>
-AVX2 inline __m256i floorAverage(__m256i a, __m256i b) {
+AVX2 inline __m256i floorMean(__m256i a, __m256i b) {
   const __m256i odd = _mm256_xor_si256(a, b);
   if constexpr (sizeof(Sample) == 1)
     return _mm256_sub_epi8(_mm256_avg_epu8(a, b), _mm256_and_si256(odd, _mm256_set1_epi8(1)));
   else
     return _mm256_sub_epi16(_mm256_avg_epu16(a, b), _mm256_and_si256(odd, _mm256_set1_epi16(1)));
-}
-
-template <typename Sample = uint8_t>
-AVX2 inline __m128i floorAverage(__m128i a, __m128i b) {
-  const __m128i odd = _mm_xor_si128(a, b);
-  if constexpr (sizeof(Sample) == 1)
-    return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(odd, _mm_set1_epi8(1)));
-  else
-    return _mm_sub_epi16(_mm_avg_epu16(a, b), _mm_and_si128(odd, _mm_set1_epi16(1)));
 }
 
 // kBytes bytes at `at` by Memory::load, of which only the first `left`

@@ -1,7 +1,6 @@
-// What the AVX-512 row kernels share (scale_row_avx512.cpp for single
-// samples, scale_row_pixels_avx512.cpp for pixels): the target they are
-// built for, masks of a register's first bytes, loads that stop at a row's
-// end, the floor mean and the store of a packed chunk.
+// The vector layer of x86 at 64 bytes, for the AVX-512 kernels: the target
+// they are built for, masks of a register's first bytes, loads that stop at
+// a row's end, the floor mean and the store of a packed chunk.
 #pragma once
 
 #if defined(__x86_64__)
@@ -34,7 +33,7 @@ AVX512 inline __m512i loadInRow(const uint8_t* at, std::ptrdiff_t left) {
 // The floor mean of samples of the given type, 64 bytes at a time:
 // avg_epu rounds up, so the odd sums' half is taken back.
 template <typename Sample = uint8_t>
-AVX512 inline __m512i floorAverage(__m512i a, __m512i b) {
+AVX512 inline __m512i floorMean(__m512i a, __m512i b) {
   const __m512i odd = _mm512_xor_si512(a, b);
   if constexpr (sizeof(Sample) == 1)
     return _mm512_sub_epi8(_mm512_avg_epu8(a, b), _mm512_and_si512(odd, _mm512_set1_epi8(1)));
