@@ -334,50 +334,34 @@ template <typename Sample>
 void scaleRowPairPixelsCompress(Sample* scan, Sample* ahead, const Sample* src,
                                 const Sample* srcBelow, const RowPlan& plan);
 
-// The Lanes route of pixels of 2 to 4 or 6 bytes, every body pixel: a row; a
-// row and the row below (`ahead` the row below, `scan` their mean); the row
+// The Lanes route at a level (Avx2: pixels of 2 to 4 or 6 bytes, groups of
+// 8; Avx512: 4-byte pixels, groups of 16), every body pixel: a row; a row
+// and the row below (`ahead` the row below, `scan` their mean); the row
 // below into `ahead` averaged into the row `scan` holds; the row below into
-// `lower` and its mean with the scaled row `upper` into `out`. One pass over
-// the row each.
-template <typename Sample, int kChannels>
-void scaleRowLanesAvx2(Sample* dst, const Sample* src, const RowPlan& plan);
-template <typename Sample, int kChannels>
-void scaleRowPairLanesAvx2(Sample* scan, Sample* ahead, const Sample* src, const Sample* srcBelow,
-                           const RowPlan& plan);
-template <typename Sample, int kChannels>
-void scaleBelowAndAverageLanesAvx2(Sample* scan, Sample* ahead, const Sample* srcBelow,
-                                   const RowPlan& plan);
-template <typename Sample, int kChannels>
-void scaleBelowAndAverageIntoLanesAvx2(Sample* out, Sample* lower, const Sample* upper,
-                                       const Sample* srcBelow, const RowPlan& plan);
-// scaleBelowAndAverageLanesAvx2 of 4-byte pixels, the means of the whole
-// 64-byte lines of `out` also streamed there (and the row below's to
-// `outBelow`, where not null) and the rest copied; the rows written, of
-// those that start on a 32-byte boundary (0 unless `out` does).
-template <typename Sample, int kChannels>
-int scaleBelowAndAverageStreamedLanesAvx2(Sample* scan, Sample* ahead, const Sample* srcBelow,
-                                          Sample* out, Sample* outBelow, const RowPlan& plan);
-
-// The same for 4-byte pixels at the AVX-512 level, 16 lanes a register
-// (the plan's groups of 16): 8-bit RGBA and 16-bit pairs.
-template <typename Sample, int kChannels>
-void scaleRowLanesAvx512(Sample* dst, const Sample* src, const RowPlan& plan);
-template <typename Sample, int kChannels>
-void scaleRowPairLanesAvx512(Sample* scan, Sample* ahead, const Sample* src,
-                             const Sample* srcBelow, const RowPlan& plan);
-template <typename Sample, int kChannels>
-void scaleBelowAndAverageLanesAvx512(Sample* scan, Sample* ahead, const Sample* srcBelow,
-                                     const RowPlan& plan);
-template <typename Sample, int kChannels>
-void scaleBelowAndAverageIntoLanesAvx512(Sample* out, Sample* lower, const Sample* upper,
-                                         const Sample* srcBelow, const RowPlan& plan);
-// scaleBelowAndAverageLanesAvx512, the whole groups' means also streamed to
-// `out` (and the row below to `outBelow`, where not null) and the rest
-// copied there; the rows written, of those that are 64-byte aligned (0
-// unless `out` is).
-template <typename Sample, int kChannels>
-int scaleBelowAndAverageStreamedLanesAvx512(Sample* scan, Sample* ahead, const Sample* srcBelow,
-                                            Sample* out, Sample* outBelow, const RowPlan& plan);
+// `lower` and its mean with the scaled row `upper` into `out`. One pass
+// over the row each. The streamed form (4-byte pixels) also streams the
+// means of the whole 64-byte lines of `out` there (and the row below's to
+// `outBelow`, where not null) and copies the rest; it returns the rows
+// written, of those that start on a group's boundary (0 unless `out` does).
+#define DECLARE_LANES(Level)                                                                     \
+  template <typename Sample, int kChannels>                                                      \
+  void scaleRowLanes##Level(Sample* dst, const Sample* src, const RowPlan& plan);                \
+  template <typename Sample, int kChannels>                                                      \
+  void scaleRowPairLanes##Level(Sample* scan, Sample* ahead, const Sample* src,                  \
+                                const Sample* srcBelow, const RowPlan& plan);                    \
+  template <typename Sample, int kChannels>                                                      \
+  void scaleBelowAndAverageLanes##Level(Sample* scan, Sample* ahead, const Sample* srcBelow,     \
+                                        const RowPlan& plan);                                    \
+  template <typename Sample, int kChannels>                                                      \
+  void scaleBelowAndAverageIntoLanes##Level(Sample* out, Sample* lower, const Sample* upper,     \
+                                            const Sample* srcBelow, const RowPlan& plan);        \
+  template <typename Sample, int kChannels>                                                      \
+  int scaleBelowAndAverageStreamedLanes##Level(Sample* scan, Sample* ahead,                      \
+                                               const Sample* srcBelow, Sample* out,              \
+                                               Sample* outBelow, const RowPlan& plan);
+DECLARE_LANES(Avx2)
+DECLARE_LANES(Avx512)
+#undef DECLARE_LANES
 
 // The PixelCursors route: writes the first *done body pixels (a multiple of 8)
 // and returns the cursor before pixel *done.
