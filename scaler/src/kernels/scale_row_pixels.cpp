@@ -2,7 +2,8 @@
 // lanes at the AVX2 and AVX-512 levels (scale_row_lanes_avx2.cpp,
 // scale_row_lanes_avx512.cpp), byte maps at the AVX-512 level
 // (scale_row_pixels_avx512.cpp), cursors in vector lanes for 8-bit pixels
-// (scale_row_pixels_avx2.cpp, scale_row_wasm_simd128.cpp), and cursors
+// (pixel_cursors.inc, in scale_row_pixels_avx2.cpp and
+// scale_row_wasm_simd128.cpp), and cursors
 // (cursor_walk.h) for the rest of the row and everywhere else.
 #include "cursor_walk.h"
 #include "row_kernels.h"
