@@ -2,7 +2,8 @@
 // lanes at the AVX2 and AVX-512 levels (scale_row_lanes_avx2.cpp,
 // scale_row_lanes_avx512.cpp), byte maps at the AVX-512 level
 // (scale_row_pixels_avx512.cpp), cursors in vector lanes for 8-bit pixels
-// (scale_row_pixels_avx2.cpp, scale_row_wasm_simd128.cpp), and cursors
+// at the wasm-simd128 level (pixel_cursors.inc, in
+// scale_row_wasm_simd128.cpp), and cursors
 // (cursor_walk.h) for the rest of the row and everywhere else.
 #include "cursor_walk.h"
 #include "row_kernels.h"
@@ -58,11 +59,9 @@ void scaleRowPixels(Sample* __restrict dst, const Sample* __restrict src, const 
   }
   int done = 0;
   RowCursor cursor{0, 0};
-  if constexpr (sizeof(Sample) == 1)
-    if (plan.route == RowRoute::PixelCursors) {
-      if constexpr (kWasmSimd128) cursor = scaleRowPixelsWasm<kChannels>(dst, src, plan, &done);
-      if constexpr (kX86) cursor = scaleRowPixelCursorsAvx2<kChannels>(dst, src, plan, &done);
-    }
+  if constexpr (kWasmSimd128 && sizeof(Sample) == 1)
+    if (plan.route == RowRoute::PixelCursors)
+      cursor = scaleRowPixelsWasm<kChannels>(dst, src, plan, &done);
   if (done > 0) return finishRow<Sample, kChannels>(dst, src, done, cursor, plan);
   walkInterleaved<Sample, kChannels>(dst, src, plan);
   fillTail<Sample, kChannels>(dst, src, plan);

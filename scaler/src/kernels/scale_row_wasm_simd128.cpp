@@ -1,18 +1,13 @@
-// The Shuffles route of the fast row kernel for WebAssembly with the SIMD
-// proposal (wasm-simd128), where the engine has validated SIMD modules.
-//
-// As on x86 (shuffle_groups.inc) and aarch64: a group of 16 (or 8, or 4)
-// consecutive destination samples whose source samples, and the samples
-// after them, lie within a window of 16 (or 32) bytes comes from one or
-// two 16-byte loads, i8x16.swizzle picking bytes at offsets that cursors
-// kept in 16-bit lanes give; the same byte when not averaging, since
-// averagePixels(a, a) == a. A swizzle gives 0 for any offset of 16 or
-// more, so a 32-byte window is the OR of two swizzles. Pixels of 2 to 4
-// bytes take the same picks over their bytes (PixelGroups).
+// The kernels of WebAssembly with the SIMD proposal (wasm-simd128), where
+// the engine has validated SIMD modules, over the layer of
+// vector_wasm_simd128.inc: the Shuffles route (shuffle_groups.inc) and the
+// PixelCursors route, whose cursor groups (pixel_cursors.inc) take the
+// Shuffles route's picks over the bytes of their pixels, beside kernels of
+// this level alone: swizzles and neighbour loads by the column maps of
+// planPixelSwizzles, word loads for strong shrinks, and halvings.
 #include "row_kernels.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include <wasm_simd128.h>
 
@@ -22,14 +17,13 @@ namespace {
 #include "vector_wasm_simd128.inc"
 #include "shuffle_groups.inc"
 
-// Pixels of kPixel bytes (2 to 4), the PixelCursors route's cursors: eight
-// destination pixels a step, in two groups of four, each group from a
-// 32-byte window that starts at its first pixel. The cursors, in 32-bit
-// lanes, give each pixel's offset in its window and its blend partner's
-// (one pixel on where it averages); a swizzle spreads them to the pixel's
-// bytes, two more pick the bytes from the window.
+// The PixelCursors route's groups (pixel_cursors.inc): eight destination
+// pixels of kPixel bytes (2 to 4) in two halves of four, each half from a
+// 32-byte window that starts at its first pixel. A swizzle spreads each
+// pixel's offset in its window, and its partner's, to the pixel's bytes,
+// and scaleGroup picks them from the window.
 template <int kPixel>
-struct PixelGroups {
+struct PixelGroup {
   static constexpr int kWindowPixels = 32 / kPixel;
 
   // Whether any four consecutive pixels and their partners fit the window.
@@ -54,77 +48,56 @@ struct PixelGroups {
     return wasm_i8x16_add(spread, bytes);
   }
 
-  static void store(uint8_t* dst, v128_t pixels) {
-    if constexpr (kPixel == 4) {
-      wasm_v128_store(dst, pixels);
-    } else {
-      const uint64_t eight = wasm_i64x2_extract_lane(pixels, 0);
-      std::memcpy(dst, &eight, sizeof eight);
-      if constexpr (kPixel == 3) {
-        const uint32_t four = static_cast<uint32_t>(wasm_i32x4_extract_lane(pixels, 2));
-        std::memcpy(dst + 8, &four, sizeof four);
-      }
+  explicit PixelGroup(const RowPlan& plan)
+      : rowBytes(static_cast<long long>(plan.srcWidth) * kPixel) {}
+
+  bool scale(uint8_t* dst, const uint8_t* src, const CursorLanes::L& positions,
+             const CursorLanes::L& partners) const {
+    const int bases[2] = {wasm_i32x4_extract_lane(positions.v[0], 0),
+                          wasm_i32x4_extract_lane(positions.v[1], 0)};
+    // Both windows inside the row.
+    if (static_cast<long long>(bases[1]) * kPixel + 32 > rowBytes) return false;
+    for (int v = 0; v < 2; ++v) {
+      const v128_t base = wasm_i32x4_splat(bases[v]);
+      const v128_t pixels =
+          scaleGroup<32>(src + static_cast<std::ptrdiff_t>(bases[v]) * kPixel,
+                         byteIndices(wasm_i32x4_sub(positions.v[v], base)),
+                         byteIndices(wasm_i32x4_sub(partners.v[v], base)));
+      store<4 * kPixel>(dst + 4 * v * kPixel, pixels);
     }
+    return true;
   }
 
-  static RowCursor scale(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
-    *done = 0;
-    if (!fits(plan)) return {0, 0};
-    v128_t positions[2], fractions[2];
-    for (int v = 0; v < 2; ++v) {
-      positions[v] = wasm_v128_load(columnsOf<PixelCursorPlan>(plan).positions + 4 * v);
-      fractions[v] = wasm_v128_load(columnsOf<PixelCursorPlan>(plan).fractions + 4 * v);
-    }
-    const v128_t lastBelowThreshold =
-        wasm_i32x4_splat(std::min(plan.steps.threshold, plan.dstWidth) - 1);
-    const v128_t lastBelowCarry = wasm_i32x4_splat(plan.dstWidth - columnsOf<PixelCursorPlan>(plan).groupFraction - 1);
-    const v128_t width = wasm_i32x4_splat(plan.dstWidth);
-    const v128_t groupWhole = wasm_i32x4_splat(columnsOf<PixelCursorPlan>(plan).groupWhole);
-    const v128_t groupFraction = wasm_i32x4_splat(columnsOf<PixelCursorPlan>(plan).groupFraction);
-    const v128_t sixteen = wasm_i8x16_splat(16);
-    int i = 0;
-    for (; i + 8 <= plan.steps.bodyLength; i += 8) {
-      const int bases[2] = {wasm_i32x4_extract_lane(positions[0], 0),
-                            wasm_i32x4_extract_lane(positions[1], 0)};
-      // Both 32-byte loads inside the row.
-      if (static_cast<long long>(bases[1]) * kPixel + 32 > static_cast<long long>(plan.srcWidth) * kPixel)
-        break;
-      for (int v = 0; v < 2; ++v) {
-        const v128_t offsets = wasm_i32x4_sub(positions[v], wasm_i32x4_splat(bases[v]));
-        const v128_t partners =
-            wasm_i32x4_sub(offsets, wasm_i32x4_gt(fractions[v], lastBelowThreshold));
-        const uint8_t* window = src + static_cast<std::ptrdiff_t>(bases[v]) * kPixel;
-        const v128_t low = wasm_v128_load(window), high = wasm_v128_load(window + 16);
-        auto pick = [&](v128_t indices) {
-          return wasm_v128_or(wasm_i8x16_swizzle(low, indices),
-                              wasm_i8x16_swizzle(high, wasm_i8x16_sub(indices, sixteen)));
-        };
-        store(dst + static_cast<std::ptrdiff_t>(i + 4 * v) * kPixel,
-              floorMean(pick(byteIndices(offsets)), pick(byteIndices(partners))));
-      }
-      for (int v = 0; v < 2; ++v) {
-        const v128_t carry = wasm_i32x4_gt(fractions[v], lastBelowCarry);
-        fractions[v] = wasm_i32x4_add(fractions[v],
-                                      wasm_i32x4_sub(groupFraction, wasm_v128_and(carry, width)));
-        positions[v] = wasm_i32x4_sub(wasm_i32x4_add(positions[v], groupWhole), carry);
-      }
-    }
-    *done = i;
-    return {wasm_i32x4_extract_lane(positions[0], 0), wasm_i32x4_extract_lane(fractions[0], 0)};
-  }
+  const long long rowBytes;
 };
 
+#include "pixel_cursors.inc"
+
 // Four pixels of kPixel bytes (3 or 4) from the four words of `pixels`:
-// the 12 bytes of 3-byte ones packed and stored once.
+// those of 3 bytes packed to the first 12 bytes.
+template <int kPixel>
+inline v128_t packWords(v128_t pixels) {
+  if constexpr (kPixel == 4)
+    return pixels;
+  else
+    return wasm_i8x16_shuffle(pixels, pixels, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
+}
+
 template <int kPixel>
 inline void storeWords(uint8_t* out, v128_t pixels) {
-  if constexpr (kPixel == 4) {
-    wasm_v128_store(out, pixels);
+  store<4 * kPixel>(out, packWords<kPixel>(pixels));
+}
+
+// The first kBytes (16, 12 or 8) at `at`, the rest 0: only a group's own
+// bytes, as the row may end after them.
+template <int kBytes>
+inline v128_t loadFirst(const uint8_t* at) {
+  if constexpr (kBytes == 16) {
+    return wasm_v128_load(at);
   } else {
-    const v128_t packed =
-        wasm_i8x16_shuffle(pixels, pixels, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
-    wasm_v128_store64_lane(out, packed, 0);
-    wasm_v128_store32_lane(out + 8, packed, 2);
+    const v128_t low = wasm_v128_load64_zero(at);
+    if constexpr (kBytes == 12) return wasm_v128_load32_lane(at + 8, low, 2);
+    return low;
   }
 }
 
@@ -235,62 +208,33 @@ RowCursor scaleRowWordsFor(uint8_t* dst, uint8_t* below, const uint8_t* src,
 // pixel after it as one 8-byte lane, the pixels and their neighbours parted
 // by two shuffles, and the mean taken where the map's mask says so.
 template <int kPixel>
-struct NeighbourPixels {
-  static constexpr int kStep = 4 * kPixel;  // bytes of a group's pixels
-
-  static v128_t of(const uint8_t* row, const int32_t* offsets, v128_t mask) {
-    v128_t a = wasm_v128_load64_zero(row + offsets[0]);
-    a = wasm_v128_load64_lane(row + offsets[1], a, 1);
-    v128_t b = wasm_v128_load64_zero(row + offsets[2]);
-    b = wasm_v128_load64_lane(row + offsets[3], b, 1);
-    // The pixels and their neighbours as 32-bit lanes (of 3-byte pixels
-    // the low three bytes): word shuffles, which engines make one
-    // instruction, where byte shuffles of two vectors take several.
-    const v128_t kept =
-        wasm_i8x16_shuffle(a, b, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
-    v128_t next;
-    if constexpr (kPixel == 4) {
-      next = wasm_i8x16_shuffle(a, b, 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31);
-    } else {
-      const v128_t aNext = wasm_u64x2_shr(a, 24), bNext = wasm_u64x2_shr(b, 24);
-      next = wasm_i8x16_shuffle(aNext, bNext, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26,
-                                27);
-    }
-    // floorMean(kept, the neighbour where the mask is set, else kept), the
-    // difference masked once: the partner is kept ^ differs, and the bit
-    // that the rounding mean adds is differs' low bit.
-    const v128_t differs = wasm_v128_and(wasm_v128_xor(kept, next), mask);
-    return wasm_i8x16_sub(wasm_u8x16_avgr(kept, wasm_v128_xor(kept, differs)),
-                          wasm_v128_and(differs, wasm_i8x16_splat(1)));
+inline v128_t neighbourPixels(const uint8_t* row, const int32_t* offsets, v128_t mask) {
+  v128_t a = wasm_v128_load64_zero(row + offsets[0]);
+  a = wasm_v128_load64_lane(row + offsets[1], a, 1);
+  v128_t b = wasm_v128_load64_zero(row + offsets[2]);
+  b = wasm_v128_load64_lane(row + offsets[3], b, 1);
+  // The pixels and their neighbours as 32-bit lanes (of 3-byte pixels
+  // the low three bytes): word shuffles, which engines make one
+  // instruction, where byte shuffles of two vectors take several.
+  const v128_t kept =
+      wasm_i8x16_shuffle(a, b, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
+  v128_t next;
+  if constexpr (kPixel == 4) {
+    next = wasm_i8x16_shuffle(a, b, 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31);
+  } else {
+    const v128_t aNext = wasm_u64x2_shr(a, 24), bNext = wasm_u64x2_shr(b, 24);
+    next = wasm_i8x16_shuffle(aNext, bNext, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26,
+                              27);
   }
+  // floorMean(kept, the neighbour where the mask is set, else kept), the
+  // difference masked once: the partner is kept ^ differs, and the bit
+  // that the rounding mean adds is differs' low bit.
+  const v128_t differs = wasm_v128_and(wasm_v128_xor(kept, next), mask);
+  return wasm_i8x16_sub(wasm_u8x16_avgr(kept, wasm_v128_xor(kept, differs)),
+                        wasm_v128_and(differs, wasm_i8x16_splat(1)));
+}
 
-  // Four pixels of 3 bytes packed to the vector's first 12 bytes.
-  static v128_t pack(v128_t pixels) {
-    if constexpr (kPixel == 4)
-      return pixels;
-    else
-      return wasm_i8x16_shuffle(pixels, pixels, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
-  }
-
-  static void store(uint8_t* out, v128_t packed) {
-    if constexpr (kPixel == 4) {
-      wasm_v128_store(out, packed);
-    } else {
-      wasm_v128_store64_lane(out, packed, 0);
-      wasm_v128_store32_lane(out + 8, packed, 2);
-    }
-  }
-
-  // Only the group's own bytes: the row may end after them.
-  static v128_t load(const uint8_t* at) {
-    if constexpr (kPixel == 4)
-      return wasm_v128_load(at);
-    else
-      return wasm_v128_load32_lane(at + 8, wasm_v128_load64_zero(at), 2);
-  }
-};
-
-// Strong shrinks of 3- and 4-byte pixels by NeighbourPixels, four
+// Strong shrinks of 3- and 4-byte pixels by neighbourPixels, four
 // destination pixels a step; with kPair the row below too, from the same
 // offsets, and the mean of the two rows, in one pass; with kInto the row
 // (the row below of a mean) into `dst` and its floor mean with the scaled
@@ -299,27 +243,26 @@ template <int kPixel, bool kPair, bool kInto = false>
 RowCursor scaleRowNeighbours(uint8_t* dst, uint8_t* below, const uint8_t* src,
                              const uint8_t* srcBelow, const RowPlan& plan, int* done,
                              uint8_t* mean = nullptr, const uint8_t* upper = nullptr) {
-  using Pixels = NeighbourPixels<kPixel>;
   const PixelSwizzlePlan& map = columnsOf<PixelCursorPlan>(plan).swizzles;
   const int groups = map.neighbourGroups;  // kept in a local: the stores may alias the map
   const int32_t* at = map.bases.data();
   const int32_t* const end = at + 8 * groups;
-  constexpr int kStep = Pixels::kStep;
+  constexpr int kStep = 4 * kPixel;  // bytes of a group's pixels
   uint8_t* out = dst;
   uint8_t* outBelow = below;
   auto group = [&](int k) {
     const v128_t mask = wasm_v128_load(at + 8 * k + 4);
-    v128_t row = Pixels::of(src, at + 8 * k, mask);
+    v128_t row = neighbourPixels<kPixel>(src, at + 8 * k, mask);
     if constexpr (kPair) {
-      const v128_t rowBelow = Pixels::of(srcBelow, at + 8 * k, mask);
-      Pixels::store(outBelow + kStep * k, Pixels::pack(rowBelow));
+      const v128_t rowBelow = neighbourPixels<kPixel>(srcBelow, at + 8 * k, mask);
+      storeWords<kPixel>(outBelow + kStep * k, rowBelow);
       row = floorMean(row, rowBelow);
     }
-    const v128_t packed = Pixels::pack(row);
-    Pixels::store(out + kStep * k, packed);
+    const v128_t packed = packWords<kPixel>(row);
+    store<kStep>(out + kStep * k, packed);
     if constexpr (kInto) {
       const std::ptrdiff_t offset = out - dst + kStep * k;
-      Pixels::store(mean + offset, floorMean(Pixels::load(upper + offset), packed));
+      store<kStep>(mean + offset, floorMean(loadFirst<kStep>(upper + offset), packed));
     }
   };
   // Four groups a turn: the engine checks the stack once a turn.
@@ -335,7 +278,7 @@ RowCursor scaleRowNeighbours(uint8_t* dst, uint8_t* below, const uint8_t* src,
 }
 
 // Two destination rows of a plane shrunk by two or more in height in one
-// pass of NeighbourPixels, each the scaled row `first[k]` or, with
+// pass of neighbourPixels, each the scaled row `first[k]` or, with
 // kMean<k>, the mean of the scaled rows `first[k]` and `second[k]`, which
 // no other destination row needs: the map's offsets and masks are loaded
 // once for both, and the rows' loads overlap (most of the time in large
@@ -344,12 +287,11 @@ template <int kPixel, bool kMean0, bool kMean1>
 RowCursor scaleTwoRowsNeighbours(uint8_t* const (&out)[2], const uint8_t* const (&first)[2],
                                  const uint8_t* const (&second)[2], const RowPlan& plan,
                                  int* done) {
-  using Pixels = NeighbourPixels<kPixel>;
   const PixelSwizzlePlan& map = columnsOf<PixelCursorPlan>(plan).swizzles;
   const int groups = map.neighbourGroups;  // kept in a local: the stores may alias the map
   const int32_t* at = map.bases.data();
   const int32_t* const end = at + 8 * groups;
-  constexpr int kStep = Pixels::kStep;
+  constexpr int kStep = 4 * kPixel;  // bytes of a group's pixels
   const uint8_t* const a0 = first[0];
   const uint8_t* const b0 = second[0];
   const uint8_t* const a1 = first[1];
@@ -359,12 +301,12 @@ RowCursor scaleTwoRowsNeighbours(uint8_t* const (&out)[2], const uint8_t* const 
   auto group = [&](int k) {
     const int32_t* const offsets = at + 8 * k;
     const v128_t mask = wasm_v128_load(offsets + 4);
-    v128_t row0 = Pixels::of(a0, offsets, mask);
-    if constexpr (kMean0) row0 = floorMean(row0, Pixels::of(b0, offsets, mask));
-    v128_t row1 = Pixels::of(a1, offsets, mask);
-    if constexpr (kMean1) row1 = floorMean(row1, Pixels::of(b1, offsets, mask));
-    Pixels::store(out0 + kStep * k, Pixels::pack(row0));
-    Pixels::store(out1 + kStep * k, Pixels::pack(row1));
+    v128_t row0 = neighbourPixels<kPixel>(a0, offsets, mask);
+    if constexpr (kMean0) row0 = floorMean(row0, neighbourPixels<kPixel>(b0, offsets, mask));
+    v128_t row1 = neighbourPixels<kPixel>(a1, offsets, mask);
+    if constexpr (kMean1) row1 = floorMean(row1, neighbourPixels<kPixel>(b1, offsets, mask));
+    storeWords<kPixel>(out0 + kStep * k, row0);
+    storeWords<kPixel>(out1 + kStep * k, row1);
   };
   // Two groups a turn: the engine checks the stack once a turn (four, as
   // in the loops of one row, measured no faster for twice the code).
@@ -394,24 +336,6 @@ RowCursor scaleRowSwizzles(uint8_t* dst, const uint8_t* src, uint8_t* mean, cons
   constexpr int kBytes = kPixel * kPixels;
   static_assert(kBytes == 16 || kBytes == 12 || kBytes == 8, "a group is 16, 12 or 8 bytes");
   const int groups = map.groups;  // kept in a local: the stores may alias the map
-  auto store = [](uint8_t* at, v128_t pixels) {
-    if constexpr (kBytes == 16) {
-      wasm_v128_store(at, pixels);
-    } else {
-      wasm_v128_store64_lane(at, pixels, 0);
-      if constexpr (kBytes == 12) wasm_v128_store32_lane(at + 8, pixels, 2);
-    }
-  };
-  // Only the group's own bytes: the row may end after them.
-  auto load = [](const uint8_t* at) {
-    if constexpr (kBytes == 16) {
-      return wasm_v128_load(at);
-    } else {
-      const v128_t low = wasm_v128_load64_zero(at);
-      if constexpr (kBytes == 12) return wasm_v128_load32_lane(at + 8, low, 2);
-      return low;
-    }
-  };
   auto group = [&](int g) {
     const uint8_t* window = src + bases[g];
     const v128_t pixels = wasm_v128_load(window);
@@ -421,8 +345,8 @@ RowCursor scaleRowSwizzles(uint8_t* dst, const uint8_t* src, uint8_t* mean, cons
     const v128_t out = wasm_v128_or(wasm_i8x16_swizzle(pixels, picks),
                                     wasm_i8x16_swizzle(means, wasm_i8x16_sub(picks, sixteen)));
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(kBytes) * g;
-    store(dst + at, out);
-    if constexpr (kInto) store(mean + at, floorMean(load(upper + at), out));
+    store<kBytes>(dst + at, out);
+    if constexpr (kInto) store<kBytes>(mean + at, floorMean(loadFirst<kBytes>(upper + at), out));
   };
   // Four groups a turn: the engine checks the stack once a turn.
   int g = 0;
@@ -449,52 +373,51 @@ RowCursor halvePixels(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int
     const uint8_t* from = src + static_cast<std::ptrdiff_t>(2 * i) * kPixel;
     uint8_t* to = dst + static_cast<std::ptrdiff_t>(i) * kPixel;
     const v128_t low = wasm_v128_load(from), high = wasm_v128_load(from + 16);
-    if constexpr (kPixel == 4) {
-      wasm_v128_store(to, wasm_i8x16_shuffle(low, high, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19,
-                                             24, 25, 26, 27));
-    } else if constexpr (kPixel == 3) {
-      const v128_t picked = wasm_i8x16_shuffle(low, high, 0, 1, 2, 6, 7, 8, 12, 13, 14, 18, 19, 20,
-                                               0, 0, 0, 0);
-      wasm_v128_store64_lane(to, picked, 0);
-      wasm_v128_store32_lane(to + 8, picked, 2);
-    } else {
-      const v128_t picked = wasm_i8x16_shuffle(low, high, 0, 1, 4, 5, 8, 9, 12, 13, 0, 0, 0, 0, 0,
-                                               0, 0, 0);
-      wasm_v128_store64_lane(to, picked, 0);
-    }
+    v128_t picked;
+    if constexpr (kPixel == 4)
+      picked = wasm_i8x16_shuffle(low, high, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
+    else if constexpr (kPixel == 3)
+      picked = wasm_i8x16_shuffle(low, high, 0, 1, 2, 6, 7, 8, 12, 13, 14, 18, 19, 20, 0, 0, 0, 0);
+    else
+      picked = wasm_i8x16_shuffle(low, high, 0, 1, 4, 5, 8, 9, 12, 13, 0, 0, 0, 0, 0, 0, 0, 0);
+    store<4 * kPixel>(to, picked);
   }
   *done = i;
   return {2 * static_cast<std::ptrdiff_t>(i), 0};
+}
+
+// A halving, never averaging: halvePixels takes the row alone.
+bool halves(const RowPlan& plan) {
+  const BresenhamSteps& steps = plan.steps;
+  return steps.wholeStep == 2 && steps.fractionStep == 0 && steps.threshold > 0;
 }
 
 }  // namespace
 
 template <int kChannels>
 RowCursor scaleRowPixelsWasm(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done) {
-  const BresenhamSteps& steps = plan.steps;
-  if (steps.wholeStep == 2 && steps.fractionStep == 0 && steps.threshold > 0)
-    return halvePixels<kChannels>(dst, src, plan, done);
+  if (halves(plan)) return halvePixels<kChannels>(dst, src, plan, done);
   if (columnsOf<PixelCursorPlan>(plan).swizzles.groups > 0)
     return scaleRowSwizzles<kChannels, false>(dst, src, nullptr, nullptr, plan, done);
-  if constexpr (kChannels >= 3) {
+  if constexpr (kChannels >= 3)
     if (columnsOf<PixelCursorPlan>(plan).swizzles.neighbourGroups > 0)
       return scaleRowNeighbours<kChannels, false>(dst, nullptr, src, nullptr, plan, done);
-    if (!PixelGroups<kChannels>::fits(plan))
-      return scaleRowWordsFor<kChannels, false>(dst, nullptr, src, nullptr, plan, done);
-  }
-  return PixelGroups<kChannels>::scale(dst, src, plan, done);
+  if (PixelGroup<kChannels>::fits(plan)) return pixelCursorGroups<kChannels>(dst, src, plan, done);
+  if constexpr (kChannels >= 3)
+    return scaleRowWordsFor<kChannels, false>(dst, nullptr, src, nullptr, plan, done);
+  *done = 0;
+  return {0, 0};
 }
 
 template <int kChannels>
 RowCursor scaleRowPairPixelsWasm(uint8_t* scan, uint8_t* ahead, const uint8_t* src,
                                  const uint8_t* srcBelow, const RowPlan& plan, int* done) {
   *done = 0;
-  const BresenhamSteps& steps = plan.steps;
-  const bool halving = steps.wholeStep == 2 && steps.fractionStep == 0 && steps.threshold > 0;
+  const bool halving = halves(plan);
   if constexpr (kChannels >= 3) {
     if (!halving && columnsOf<PixelCursorPlan>(plan).swizzles.neighbourGroups > 0)
       return scaleRowNeighbours<kChannels, true>(scan, ahead, src, srcBelow, plan, done);
-    if (!halving && columnsOf<PixelCursorPlan>(plan).swizzles.groups == 0 && !PixelGroups<kChannels>::fits(plan))
+    if (!halving && columnsOf<PixelCursorPlan>(plan).swizzles.groups == 0 && !PixelGroup<kChannels>::fits(plan))
       return scaleRowWordsFor<kChannels, true>(scan, ahead, src, srcBelow, plan, done);
   }
   return {0, 0};
@@ -505,8 +428,7 @@ RowCursor scaleBelowAndAverageIntoPixelsWasm(uint8_t* out, uint8_t* lower, const
                                              const uint8_t* srcBelow, const RowPlan& plan,
                                              int* done) {
   *done = 0;
-  const BresenhamSteps& steps = plan.steps;
-  const bool halving = steps.wholeStep == 2 && steps.fractionStep == 0 && steps.threshold > 0;
+  const bool halving = halves(plan);
   if (!halving && columnsOf<PixelCursorPlan>(plan).swizzles.groups > 0)
     return scaleRowSwizzles<kChannels, true>(lower, srcBelow, out, upper, plan, done);
   if constexpr (kChannels >= 3) {

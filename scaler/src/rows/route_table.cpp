@@ -16,7 +16,7 @@ bool wholeFactor(const G& g) { return g.steps.fractionStep == 0 && g.steps.thres
 bool narrow(const G& g) { return g.srcWidth < (1 << 15) - 256 && g.dstWidth < (1 << 15); }
 [[maybe_unused]] bool wideWholeFactor(const G& g) { return !narrow(g) && wholeFactor(g); }
 [[maybe_unused]] bool wide(const G& g) { return !narrow(g); }
-bool shuffleFits(const G& g) { return g.shuffleGroup > 0; }
+[[maybe_unused]] bool shuffleFits(const G& g) { return g.shuffleGroup > 0; }
 
 // The window of 64 bytes that Permute picks 64 samples from holds any
 // enlargement's.
@@ -149,7 +149,6 @@ const RouteRow kRoutes[] = {
      R::Lanes, nullptr},
     {L::Avx512, P::Pixels, byteMapsShrink, "shrinks", R::Compress, nullptr},
     {L::Avx512, P::Pixels, byteMapsEnlargement, "enlargements", R::Permute, nullptr},
-    {L::Avx512, P::Pixels, pixelCursorsFit, "of 8-bit samples", R::PixelCursors, nullptr},
     {L::Avx2, P::Samples8, chunkShrink, "shrinks by x2 to x12", R::ChunkShuffles, nullptr},
     {L::Avx2, P::Samples8, longHalvingWithoutTail, "halvings of rows of 32 and more, no tail",
      R::PickEveryNth, &kHalvingAvx2},
@@ -159,7 +158,6 @@ const RouteRow kRoutes[] = {
      R::WindowShuffles, nullptr},
     {L::Avx2, P::Samples8, shuffleFits, "a group fits a window", R::Shuffles, &kShufflesAvx2},
     {L::Avx2, P::Pixels, lanePixels, "pixels of 2 to 4 or 6 bytes", R::Lanes, nullptr},
-    {L::Avx2, P::Pixels, pixelCursorsFit, "of 8-bit samples", R::PixelCursors, nullptr},
     {L::Ssse3, P::Samples8, halving, "halvings", R::PickEveryNth, &kPicksSsse3},
     {L::Ssse3, P::Samples8, wholeFactor, "whole factors", R::PickEveryNth, nullptr},
     {L::Ssse3, P::Samples8, shuffleFits, "a group fits a window", R::Shuffles, &kShufflesSsse3},

@@ -102,9 +102,8 @@ enum class RowRoute {
   Compress,      // AVX-512 shrinks: each 64-byte chunk of the source compressed
   Permute,       // AVX-512 enlargements: 64 samples from one 64-byte window
                  // (64 bytes of pixels from one 128-byte window)
-  PixelCursors,  // AVX2, AVX-512 rows too wide for its byte maps, wasm-simd128:
-                 // 8-bit pixels of 2 to 4 channels, 8 at a time by
-                 // cursors in vector lanes
+  PixelCursors,  // wasm-simd128: 8-bit pixels of 2 to 4 channels, 8 at a
+                 // time by cursors in vector lanes
   Lanes,         // AVX2, AVX-512: pixels of 2 to 4 bytes as 32-bit lanes, 8 a
                  // group, by a column map (and 6-byte pixels as 64-bit lanes)
   WideLanes,     // AVX-512: 4-byte pixels as 32-bit lanes, 16 a group
@@ -158,8 +157,8 @@ struct ShufflePlan {
   bool narrowLanes = false;  // positions and fractions fit 16-bit lanes
 };
 
-// The PixelCursors route (8-bit pixels of 2 to 4 channels, AVX2 and
-// wasm-simd128): the cursors before pixels 0 to 7, the step of 8, and the
+// The PixelCursors route (8-bit pixels of 2 to 4 channels, wasm-simd128):
+// the cursors before pixels 0 to 7, the step of 8, and the
 // body pixels that groups may take, whose 4-byte containers stay in the
 // row; at the wasm-simd128 level also its swizzle maps.
 struct PixelCursorPlan {
@@ -362,11 +361,6 @@ void scaleRowPairPixelsCompress(Sample* scan, Sample* ahead, const Sample* src,
 DECLARE_LANES(Avx2)
 DECLARE_LANES(Avx512)
 #undef DECLARE_LANES
-
-// The PixelCursors route: writes the first *done body pixels (a multiple of 8)
-// and returns the cursor before pixel *done.
-template <int kChannels>
-RowCursor scaleRowPixelCursorsAvx2(uint8_t* dst, const uint8_t* src, const RowPlan& plan, int* done);
 
 // Single 8-bit samples, by the plan's route.
 void scaleRowSamples(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
