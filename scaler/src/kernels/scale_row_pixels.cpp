@@ -28,22 +28,48 @@ template <typename Sample, int kChannels>
 constexpr bool kLanePixels = (kChannels * sizeof(Sample) >= 2 && kChannels * sizeof(Sample) <= 4) ||
                              kChannels * sizeof(Sample) == 6;
 
-// Pixels of 4 bytes, which the Lanes route takes 16 at a time at the
-// AVX-512 level (the plan's groups of 16).
+// The Lanes route's kernels at a level.
+template <typename Sample>
+struct LanesKernels {
+  ScaleRowKernelOf<Sample> row;
+  ScaleRowPairKernelOf<Sample> pair;
+  ScaleBelowAndAverageKernelOf<Sample> belowAndAverage;
+  ScaleBelowAndAverageIntoKernelOf<Sample> belowAndAverageInto;
+  ScaleBelowAndAverageStreamedKernelOf<Sample> belowAndAverageStreamed;  // 4-byte pixels
+};
+
+// Streamed means are one register a group: 4-byte pixels only.
+#define LANES_KERNELS(Level)                                                              \
+  {scaleRowLanes##Level<Sample, kChannels>, scaleRowPairLanes##Level<Sample, kChannels>,  \
+   scaleBelowAndAverageLanes##Level<Sample, kChannels>,                                   \
+   scaleBelowAndAverageIntoLanes##Level<Sample, kChannels>, [] {                          \
+     if constexpr (kChannels * sizeof(Sample) == 4)                                       \
+       return scaleBelowAndAverageStreamedLanes##Level<Sample, kChannels>;                \
+     else                                                                                 \
+       return ScaleBelowAndAverageStreamedKernelOf<Sample>{nullptr};                      \
+   }()}
+
+// The plan's Lanes kernels: AVX-512's groups of 16 (WideLanes, 4-byte
+// pixels) or AVX2's groups of 8 (Lanes); null for the other routes.
 template <typename Sample, int kChannels>
-constexpr bool kFourBytePixels = kChannels * sizeof(Sample) == 4;
+const LanesKernels<Sample>* lanesKernelsFor(const RowPlan& plan) {
+  if constexpr (kX86 && kLanePixels<Sample, kChannels>) {
+    static constexpr LanesKernels<Sample> kAvx2 = LANES_KERNELS(Avx2);
+    if (plan.route == RowRoute::Lanes) return &kAvx2;
+    if constexpr (kChannels * sizeof(Sample) == 4) {  // groups of 16
+      static constexpr LanesKernels<Sample> kAvx512 = LANES_KERNELS(Avx512);
+      if (plan.route == RowRoute::WideLanes) return &kAvx512;
+    }
+  }
+  return nullptr;
+}
+#undef LANES_KERNELS
 
 }  // namespace
 
 template <typename Sample, int kChannels>
 void scaleRowPixels(Sample* __restrict dst, const Sample* __restrict src, const RowPlan& plan) {
-  if constexpr (kX86 && kLanePixels<Sample, kChannels>)
-    if (plan.route == RowRoute::Lanes || plan.route == RowRoute::WideLanes) {
-      if constexpr (kFourBytePixels<Sample, kChannels>)
-        if (plan.route == RowRoute::WideLanes)
-          return scaleRowLanesAvx512<Sample, kChannels>(dst, src, plan);
-      return scaleRowLanesAvx2<Sample, kChannels>(dst, src, plan);
-    }
+  if (const auto* lanes = lanesKernelsFor<Sample, kChannels>(plan)) return lanes->row(dst, src, plan);
   if (plan.route == RowRoute::Copy) {
     std::memcpy(dst, src, static_cast<std::size_t>(plan.dstWidth) * kChannels * sizeof(Sample));
     return;
@@ -70,13 +96,8 @@ void scaleRowPixels(Sample* __restrict dst, const Sample* __restrict src, const 
 template <typename Sample, int kChannels>
 void scaleRowPairPixels(Sample* scan, Sample* ahead, const Sample* src, const Sample* srcBelow,
                         const RowPlan& plan) {
-  if constexpr (kX86 && kLanePixels<Sample, kChannels>)
-    if (plan.route == RowRoute::Lanes || plan.route == RowRoute::WideLanes) {
-      if constexpr (kFourBytePixels<Sample, kChannels>)
-        if (plan.route == RowRoute::WideLanes)
-          return scaleRowPairLanesAvx512<Sample, kChannels>(scan, ahead, src, srcBelow, plan);
-      return scaleRowPairLanesAvx2<Sample, kChannels>(scan, ahead, src, srcBelow, plan);
-    }
+  if (const auto* lanes = lanesKernelsFor<Sample, kChannels>(plan))
+    return lanes->pair(scan, ahead, src, srcBelow, plan);
   if constexpr (kWasmSimd128 && sizeof(Sample) == 1) {
     if (plan.route == RowRoute::PixelCursors) {
       int done = 0;
@@ -109,13 +130,8 @@ void scaleRowPairPixels(Sample* scan, Sample* ahead, const Sample* src, const Sa
 template <typename Sample, int kChannels>
 void scaleBelowAndAveragePixels(Sample* scan, Sample* ahead, const Sample* srcBelow,
                                 const RowPlan& plan) {
-  if constexpr (kX86 && kLanePixels<Sample, kChannels>)
-    if (plan.route == RowRoute::Lanes || plan.route == RowRoute::WideLanes) {
-      if constexpr (kFourBytePixels<Sample, kChannels>)
-        if (plan.route == RowRoute::WideLanes)
-          return scaleBelowAndAverageLanesAvx512<Sample, kChannels>(scan, ahead, srcBelow, plan);
-      return scaleBelowAndAverageLanesAvx2<Sample, kChannels>(scan, ahead, srcBelow, plan);
-    }
+  if (const auto* lanes = lanesKernelsFor<Sample, kChannels>(plan))
+    return lanes->belowAndAverage(scan, ahead, srcBelow, plan);
   scaleBelowAndAverageBy<Sample, scaleRowPixels<Sample, kChannels>, averageRowsFast>(scan, ahead,
                                                                                      srcBelow, plan);
 }
@@ -123,15 +139,8 @@ void scaleBelowAndAveragePixels(Sample* scan, Sample* ahead, const Sample* srcBe
 template <typename Sample, int kChannels>
 void scaleBelowAndAverageIntoPixels(Sample* out, Sample* lower, const Sample* upper,
                                     const Sample* srcBelow, const RowPlan& plan) {
-  if constexpr (kX86 && kLanePixels<Sample, kChannels>)
-    if (plan.route == RowRoute::Lanes || plan.route == RowRoute::WideLanes) {
-      if constexpr (kFourBytePixels<Sample, kChannels>)
-        if (plan.route == RowRoute::WideLanes)
-          return scaleBelowAndAverageIntoLanesAvx512<Sample, kChannels>(out, lower, upper,
-                                                                        srcBelow, plan);
-      return scaleBelowAndAverageIntoLanesAvx2<Sample, kChannels>(out, lower, upper, srcBelow,
-                                                                  plan);
-    }
+  if (const auto* lanes = lanesKernelsFor<Sample, kChannels>(plan))
+    return lanes->belowAndAverageInto(out, lower, upper, srcBelow, plan);
   if constexpr (kWasmSimd128 && sizeof(Sample) == 1) {
     if (plan.route == RowRoute::PixelCursors) {
       int done = 0;
@@ -180,18 +189,15 @@ ScaleTwoRowsKernelOf<Sample> scaleTwoRowsKernelFor(const RowPlan& plan) {
 template <typename Sample, int kChannels>
 int scaleBelowAndAverageStreamedPixels(Sample* scan, Sample* ahead, const Sample* srcBelow,
                                        Sample* out, Sample* outBelow, const RowPlan& plan) {
-  if constexpr (kX86 && kFourBytePixels<Sample, kChannels>)
-    if (plan.route == RowRoute::Lanes || plan.route == RowRoute::WideLanes) {
-      if (plan.route == RowRoute::WideLanes)
-        return scaleBelowAndAverageStreamedLanesAvx512<Sample, kChannels>(scan, ahead, srcBelow,
-                                                                          out, outBelow, plan);
-      return scaleBelowAndAverageStreamedLanesAvx2<Sample, kChannels>(scan, ahead, srcBelow, out,
-                                                                      outBelow, plan);
-    }
-  return 0;
+  const auto* lanes = lanesKernelsFor<Sample, kChannels>(plan);
+  if (lanes == nullptr || lanes->belowAndAverageStreamed == nullptr) return 0;
+  return lanes->belowAndAverageStreamed(scan, ahead, srcBelow, out, outBelow, plan);
 }
 
 #define INSTANTIATE_PIXELS(Sample, kChannels)                                                  \
+  template void scaleRowPixels<Sample, kChannels>(Sample*, const Sample*, const RowPlan&);      \
+  template void scaleRowPairPixels<Sample, kChannels>(Sample*, Sample*, const Sample*,         \
+                                                      const Sample*, const RowPlan&);          \
   template void scaleBelowAndAveragePixels<Sample, kChannels>(Sample*, Sample*, const Sample*, \
                                                               const RowPlan&);                 \
   template void scaleBelowAndAverageIntoPixels<Sample, kChannels>(                             \
@@ -206,25 +212,3 @@ INSTANTIATE_PIXELS(uint16_t, 1)
 INSTANTIATE_PIXELS(uint16_t, 2)
 INSTANTIATE_PIXELS(uint16_t, 3)
 INSTANTIATE_PIXELS(uint16_t, 4)
-
-template void scaleRowPixels<uint8_t, 2>(uint8_t*, const uint8_t*, const RowPlan&);
-template void scaleRowPixels<uint8_t, 3>(uint8_t*, const uint8_t*, const RowPlan&);
-template void scaleRowPixels<uint8_t, 4>(uint8_t*, const uint8_t*, const RowPlan&);
-template void scaleRowPixels<uint16_t, 1>(uint16_t*, const uint16_t*, const RowPlan&);
-template void scaleRowPixels<uint16_t, 2>(uint16_t*, const uint16_t*, const RowPlan&);
-template void scaleRowPixels<uint16_t, 3>(uint16_t*, const uint16_t*, const RowPlan&);
-template void scaleRowPixels<uint16_t, 4>(uint16_t*, const uint16_t*, const RowPlan&);
-template void scaleRowPairPixels<uint8_t, 2>(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
-                                             const RowPlan&);
-template void scaleRowPairPixels<uint8_t, 3>(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
-                                             const RowPlan&);
-template void scaleRowPairPixels<uint8_t, 4>(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*,
-                                             const RowPlan&);
-template void scaleRowPairPixels<uint16_t, 1>(uint16_t*, uint16_t*, const uint16_t*,
-                                              const uint16_t*, const RowPlan&);
-template void scaleRowPairPixels<uint16_t, 2>(uint16_t*, uint16_t*, const uint16_t*,
-                                              const uint16_t*, const RowPlan&);
-template void scaleRowPairPixels<uint16_t, 3>(uint16_t*, uint16_t*, const uint16_t*,
-                                              const uint16_t*, const RowPlan&);
-template void scaleRowPairPixels<uint16_t, 4>(uint16_t*, uint16_t*, const uint16_t*,
-                                              const uint16_t*, const RowPlan&);
