@@ -15,8 +15,7 @@
 // vpermd and blends by bits 3 and 4. Larger shrinks, and every
 // shape of 6-byte pixels (Gather): each lane's pixel loaded alone, with its
 // right-hand neighbour in the same load where a pixel may average, so a
-// destination pixel costs one load (on AMD's Zen 3 that took half the time
-// of vpgatherdd). The groups at the row's end load their pixels and
+// destination pixel costs one load, not a lane of vpgatherdd. The groups at the row's end load their pixels and
 // partners alone, so nothing past the row is read.
 //
 // The driver of groups, outputs and streamed rows is the route's, shared
