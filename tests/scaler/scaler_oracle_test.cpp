@@ -100,6 +100,21 @@ TEST(ScalerOracle, PlanesMatchTheClosedFormWithFastAndReferenceKernels) {
   });
 }
 
+// Planes halved both ways, whose rows the straight-row kernels write at
+// once: widths about their blocks (16, 32 and 64 samples), the last block
+// whole or overlapping the one before it.
+TEST(ScalerOracle, HalvedPlanesMatchTheClosedForm) {
+  std::mt19937 rng(16);
+  atEverySimdLevel([&] {
+    for (int w : {1, 2, 15, 16, 17, 24, 31, 32, 33, 47, 63, 64, 65, 97, 129}) {
+      const Samples src = randomSamples(rng, 2 * w * 10);
+      Samples halved(static_cast<size_t>(w) * 5);
+      bresenhamScalePlane(halved.data(), src.data(), 2 * w, 10, w, 5, 0.5f);
+      ASSERT_EQ(halved, oraclePlane(src, 2 * w, 10, w, 5, 0.5f)) << w;
+    }
+  });
+}
+
 // The sizes that the sweep produces from a 640 x 480 image, both ways.
 TEST(ScalerOracle, SweepSizeClassesMatchTheClosedForm) {
   std::mt19937 rng(13);

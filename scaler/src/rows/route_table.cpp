@@ -62,10 +62,13 @@ bool narrow(const G& g) { return g.srcWidth < (1 << 15) - 256 && g.dstWidth < (1
 }
 
 // Halvings with no tail, whose whole row a halving loop writes; at AVX2
-// rows of 32 and more.
+// rows of 32 and more, at SSSE3 of 16 and more.
 [[maybe_unused]] bool halvingWithoutTail(const G& g) { return halving(g) && g.steps.tailLength == 0; }
 [[maybe_unused]] bool longHalvingWithoutTail(const G& g) {
   return halvingWithoutTail(g) && g.steps.bodyLength >= 32;
+}
+[[maybe_unused]] bool halvingOf16WithoutTail(const G& g) {
+  return halvingWithoutTail(g) && g.steps.bodyLength >= 16;
 }
 // 4-byte pixels whose groups of 16 fit a fetch of their own (see
 // planPixelLanes).
@@ -86,6 +89,8 @@ const RouteKernels kPicksAvx2 = {nullptr, nullptr, [](uint8_t* dst, const uint8_
                                    const int done = pickEverySecondAvx2(dst, src, count);
                                    return done > 0 ? done : pickEverySecondSse2(dst, src, count);
                                  }};
+const RouteKernels kHalvingSsse3 = {nullptr, nullptr, pickEverySecondSse2, halveRowSse2,
+                                    halveRowsSse2};
 const RouteKernels kPicksSsse3 = {nullptr, nullptr, pickEverySecondSse2};
 #endif
 #if SCALER_HAS_WASM_SIMD128
@@ -158,6 +163,8 @@ const RouteRow kRoutes[] = {
      R::WindowShuffles, nullptr},
     {L::Avx2, P::Samples8, shuffleFits, "a group fits a window", R::Shuffles, &kShufflesAvx2},
     {L::Avx2, P::Pixels, lanePixels, "pixels of 2 to 4 or 6 bytes", R::Lanes, nullptr},
+    {L::Ssse3, P::Samples8, halvingOf16WithoutTail, "halvings of rows of 16 and more, no tail",
+     R::PickEveryNth, &kHalvingSsse3},
     {L::Ssse3, P::Samples8, halving, "halvings", R::PickEveryNth, &kPicksSsse3},
     {L::Ssse3, P::Samples8, wholeFactor, "whole factors", R::PickEveryNth, nullptr},
     {L::Ssse3, P::Samples8, shuffleFits, "a group fits a window", R::Shuffles, &kShufflesSsse3},

@@ -409,6 +409,11 @@ struct RouteKernels {
 extern const RouteKernels kShufflesSsse3;
 extern const RouteKernels kShufflesAvx2;
 int pickEverySecondSse2(uint8_t* dst, const uint8_t* src, int count);
+// A whole halved row of 16 samples or more, and `rows` of them at once, as
+// halveRowAvx2 and halveRowsAvx2 do 32 at a time.
+void halveRowSse2(uint8_t* dst, const uint8_t* src, const RowPlan& plan);
+void halveRowsSse2(uint8_t* dst, std::ptrdiff_t dstStride, const uint8_t* src,
+                   std::ptrdiff_t srcStep, int rows, const RowPlan& plan);
 #endif
 #if SCALER_HAS_NEON
 extern const RouteKernels kShufflesNeon;
